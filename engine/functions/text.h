@@ -1,0 +1,53 @@
+// Text as the system keeps it: std::string of single-byte (ISO-8859-1) characters, one byte
+// one character, so positions and lengths are those the programs expect.
+
+#ifndef ORVIK_FUNCTIONS_TEXT_H_
+#define ORVIK_FUNCTIONS_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvik {
+
+// The marks of a dynamic array. They are always separators: there is no escaping.
+inline constexpr char kAttributeMark = '\xFE';  // 254
+inline constexpr char kValueMark = '\xFD';      // 253
+inline constexpr char kSubValueMark = '\xFC';   // 252
+inline constexpr char kItemLockMark = '\xFF';   // 255: joins lock keys, marks command recall
+
+// The longest text the system builds. A request past it (a position of two thousand
+// million, a width of the same) fails with "[14] Out of string space" instead of taking the
+// machine's memory.
+inline constexpr std::size_t kMaxTextLength = std::size_t{256} << 20;
+
+// Throws VbError 14 when a text of `length` characters may not be built.
+void CheckTextLength(std::size_t length);
+
+// Latin-1 case folding: ASCII and accented letters only. 215 (multiplication sign),
+// 247 (division sign) and 252..255 (the marks) are never changed.
+char UpperChar(char c);
+char LowerChar(char c);
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Equality and search without regard to case, by the folding above.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+// Offset of the first occurrence of `needle` at or after `from`, or npos. An empty needle
+// is found at `from` when from <= size.
+std::size_t FindNoCase(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+
+// Exact search at or after `from` (npos when absent), using the C library's fast scanners.
+std::size_t FindExact(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+
+// Text encodings at the system's edges.
+std::string Latin1ToUtf8(std::string_view latin1);
+// Characters outside Latin-1 become '?'.
+std::string Utf8ToLatin1(std::string_view utf8);
+
+}  // namespace orvik
+
+#endif  // ORVIK_FUNCTIONS_TEXT_H_

@@ -1,0 +1,494 @@
+#include "sqlite_driver.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vb_error.h"
+
+namespace orvik {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<DbValue>>;
+using Values = std::vector<DbValue>;
+
+// The number of the VbError `action` throws; 0 when it throws nothing.
+int ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const VbError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+std::string DescriptionOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const VbError& e) {
+    return e.description();
+  }
+  return "";
+}
+
+Rows All(Cursor& cursor) {
+  Rows rows;
+  while (cursor.Next()) rows.push_back(cursor.Row());
+  return rows;
+}
+
+Rows All(Driver& driver, std::string_view sql, std::vector<DbValue> params = {}) {
+  return All(*driver.Query(sql, params));
+}
+
+std::string One(Driver& driver, std::string_view sql, std::vector<DbValue> params = {}) {
+  const Rows rows = All(driver, sql, std::move(params));
+  return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0].value_or("<null>") : "<not one>";
+}
+
+class SqliteDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orvik-sqlite-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  ConnectParams Params(const std::string& account) const {
+    ConnectParams params;
+    params.home = home_;
+    params.account = account;
+    return params;
+  }
+
+  // A driver on a new account.
+  std::unique_ptr<SqliteDriver> NewAccount(const std::string& account = "demo") {
+    SqliteDriver::CreateAccount(home_, account);
+    return Connected(account);
+  }
+  std::unique_ptr<SqliteDriver> Connected(const std::string& account = "demo") {
+    auto driver = std::make_unique<SqliteDriver>();
+    driver->Connect(Params(account));
+    return driver;
+  }
+
+  std::vector<std::string> FilesInHome() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+      files.push_back(fs::relative(entry.path(), home_).string());
+    }
+    return files;
+  }
+
+  std::string home_;
+};
+
+TEST_F(SqliteDriverTest, CreatedAccountIsAWalDatabaseThatConnects) {
+  EXPECT_FALSE(SqliteDriver::AccountExists(home_, "demo"));
+  SqliteDriver::CreateAccount(home_, "demo");
+  EXPECT_TRUE(SqliteDriver::AccountExists(home_, "demo"));
+  EXPECT_FALSE(SqliteDriver::AccountExists(home_, "other"));
+
+  // Bytes 18 and 19 of the header are 2 for a write-ahead-logged file.
+  std::ifstream file(fs::path(home_) / "JetMDB" / "demo.db", std::ios::binary);
+  char header[20] = {};
+  file.read(header, sizeof header);
+  EXPECT_EQ(std::string(header, 16), std::string("SQLite format 3\0", 16));
+  EXPECT_EQ(header[18], 2);
+  EXPECT_EQ(header[19], 2);
+
+  SqliteDriver driver;
+  EXPECT_FALSE(driver.IsOpen());
+  EXPECT_EQ(driver.CurrentDatabase(), "");
+  driver.Connect(Params("demo"));
+  EXPECT_TRUE(driver.IsOpen());
+  EXPECT_EQ(driver.Kind(), "JET");
+  EXPECT_EQ(driver.CurrentDatabase(), "demo");
+  EXPECT_TRUE(driver.ListTables().empty());
+}
+
+TEST_F(SqliteDriverTest, CreatingAnExistingAccountIsRefusedAndKeepsItsData) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE t (k TEXT)");
+  driver->Execute("INSERT INTO t VALUES ('kept')");
+  EXPECT_EQ(ErrorOf([&] { SqliteDriver::CreateAccount(home_, "demo"); }), dberr::kErrorsInCommand);
+  EXPECT_EQ(DescriptionOf([&] { SqliteDriver::CreateAccount(home_, "demo"); }),
+            "Account \"demo\" already exists");
+  EXPECT_EQ(One(*Connected(), "SELECT k FROM t"), "kept");
+}
+
+TEST_F(SqliteDriverTest, MissingAccountIsAnErrorAndCreatesNothing) {
+  SqliteDriver driver;
+  EXPECT_EQ(ErrorOf([&] { driver.Connect(Params("nobody")); }), dberr::kNoSuchDatabase);
+  EXPECT_EQ(DescriptionOf([&] { driver.Connect(Params("nobody")); }),
+            "Account \"nobody\" does not exist");
+  EXPECT_FALSE(driver.IsOpen());
+  EXPECT_TRUE(FilesInHome().empty());
+
+  SqliteDriver::CreateAccount(home_, "demo");
+  EXPECT_EQ(ErrorOf([&] { driver.Connect(Params("nobody")); }), dberr::kNoSuchDatabase);
+  EXPECT_FALSE(fs::exists(fs::path(home_) / "JetMDB" / "nobody.db"));
+}
+
+TEST_F(SqliteDriverTest, BadAccountNamesAreRefusedBeforeTheDiskIsTouched) {
+  for (const std::string& name :
+       {std::string("../x"), std::string("a/b"), std::string("a'b"), std::string("a\0b", 3),
+        std::string(""), std::string("x.db"), std::string("a b")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ErrorOf([&] { SqliteDriver::CreateAccount(home_, name); }), dberr::kBadName);
+    SqliteDriver driver;
+    EXPECT_EQ(ErrorOf([&] { driver.Connect(Params(name)); }), dberr::kBadName);
+    EXPECT_FALSE(SqliteDriver::AccountExists(home_, name));
+  }
+  EXPECT_TRUE(FilesInHome().empty());
+}
+
+TEST_F(SqliteDriverTest, Latin1RoundTripsThroughParametersAndLiterals) {
+  auto driver = NewAccount();
+  std::string all;
+  for (int c = 1; c <= 255; ++c) all.push_back(static_cast<char>(c));
+  std::string quoted;
+  for (char c : all) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+
+  driver->Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+  EXPECT_EQ(driver->Execute("INSERT INTO t VALUES (1, ?)", Values{{all}}), 1);
+  EXPECT_EQ(driver->Execute("INSERT INTO t VALUES (2, '" + quoted + "')"), 1);
+
+  // length() counts characters: 255 proves the file holds proper UTF-8, one character each.
+  const Rows rows = All(*driver, "SELECT v, length(v) FROM t ORDER BY k");
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& row : rows) {
+    EXPECT_EQ(row[0], all);
+    EXPECT_EQ(row[1], "255");
+  }
+  EXPECT_EQ(All(*driver, "SELECT k FROM t WHERE v = ?", {all}).size(), 2u);
+  EXPECT_EQ(One(*driver, "SELECT k FROM t WHERE v = '" + quoted + "' AND k = 2"), "2");
+
+  driver->Execute("CREATE TABLE \"caf\xE9\" (\"n\xE4me\" TEXT)");
+  auto cursor = driver->Query("SELECT * FROM \"caf\xE9\"");
+  EXPECT_EQ(cursor->FieldNames(), std::vector<std::string>{"n\xE4me"});
+  EXPECT_EQ(driver->ListTables().back().name, "caf\xE9");
+  EXPECT_EQ(driver->ListColumns("caf\xE9")[0].name, "n\xE4me");
+  EXPECT_EQ(DescriptionOf([&] { driver->Query("SELECT * FROM \"d\xE9j\xE0\""); }),
+            "no such table: d\xE9j\xE0");
+}
+
+TEST_F(SqliteDriverTest, ValuesComeBackAsTextWithNullApart) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE v (a, b, c, d, e, f)");
+  driver->Execute("INSERT INTO v VALUES (42, 1.5, NULL, X'00FF41', '', -9223372036854775808)");
+  driver->Execute("INSERT INTO v VALUES (?, ?, ?, ?, ?, ?)",
+                  Values{{"7"}, {""}, std::nullopt, {std::string("a\0b", 3)}, {"x"}, {"\xFE"}});
+  const Rows rows = All(*driver, "SELECT * FROM v ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<DbValue>{"42", "1.5", std::nullopt,
+                                           std::string("\0\xFF"
+                                                       "A",
+                                                       3),
+                                           "", "-9223372036854775808"}));
+  EXPECT_EQ(rows[1],
+            (std::vector<DbValue>{"7", "", std::nullopt, std::string("a\0b", 3), "x", "\xFE"}));
+  EXPECT_EQ(One(*driver, "SELECT count(*) FROM v WHERE b IS NULL"), "0");
+}
+
+TEST_F(SqliteDriverTest, ExecuteCountsMatchedRowsOfItsOwnStatementOnly) {
+  auto driver = NewAccount();
+  EXPECT_EQ(driver->Execute("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT)"), 0);
+  EXPECT_EQ(driver->Execute("INSERT INTO t VALUES ('a', 's'), ('b', 's'), ('c', 's')"), 3);
+  EXPECT_EQ(driver->Execute("UPDATE t SET v = 's'"), 3);
+  EXPECT_EQ(driver->Execute("UPDATE t SET v = ? WHERE k = ?", Values{{"s"}, {"b"}}), 1);
+  EXPECT_EQ(driver->Execute("UPDATE t SET v = 'x' WHERE k = 'none'"), 0);
+  // Statements that change no rows must not report the count of the last one that did.
+  EXPECT_EQ(driver->Execute("INSERT INTO t VALUES ('d', 's')"), 1);
+  EXPECT_EQ(driver->Execute("CREATE TABLE u (x)"), 0);
+  EXPECT_EQ(driver->Execute("SELECT * FROM t"), 0);
+  EXPECT_EQ(driver->Execute("DELETE FROM t WHERE k = 'a'"), 1);
+  EXPECT_EQ(driver->Execute("DELETE FROM t"), 3);
+}
+
+TEST_F(SqliteDriverTest, StatementTextIsCheckedBeforeAnythingRuns) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT)");
+  driver->Execute("INSERT INTO t VALUES ('a', 'old'), ('b', 'old')");
+
+  EXPECT_EQ(ErrorOf([&] { driver->Execute("UPDATE t SET v = ? WHERE k = ?", Values{{"new"}}); }),
+            dberr::kErrorsInCommand);
+  EXPECT_EQ(ErrorOf([&] {
+              driver->Execute("UPDATE t SET v = ?", Values{{"new"}, {"a"}});
+            }),
+            dberr::kErrorsInCommand);
+  EXPECT_EQ(ErrorOf([&] { driver->Query("SELECT * FROM t WHERE k = ?"); }),
+            dberr::kErrorsInCommand);
+  // SQLite would stop reading at the NUL and run the statement without its WHERE.
+  EXPECT_EQ(ErrorOf([&] { driver->Execute(std::string("DELETE FROM t\0 WHERE k = 'a'", 28)); }),
+            dberr::kErrorsInCommand);
+  EXPECT_EQ(DescriptionOf([&] { driver->Execute(std::string("DELETE FROM t\0", 14)); }),
+            "The statement text holds a NUL character");
+  // A second statement is refused, not run and not silently dropped; asking twice does not
+  // find it waiting in the statement cache.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ErrorOf([&] { driver->Execute("UPDATE t SET v = 'new'; DROP TABLE t"); }),
+              dberr::kErrorsInCommand);
+  }
+  EXPECT_EQ(ErrorOf([&] { driver->Execute(""); }), dberr::kErrorsInCommand);
+  EXPECT_EQ(ErrorOf([&] { driver->Query(" ; -- nothing"); }), dberr::kErrorsInCommand);
+  EXPECT_EQ(All(*driver, "SELECT v FROM t ORDER BY k"), (Rows{{"old"}, {"old"}}));
+
+  EXPECT_EQ(driver->Execute("UPDATE t SET v = 'new' WHERE k = 'a'; -- done\n ;"), 1);
+}
+
+TEST_F(SqliteDriverTest, CursorStreamsALargeResult) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE big (k INTEGER PRIMARY KEY, v TEXT)");
+  driver->Execute("BEGIN");
+  for (int k = 1; k <= 100000; ++k) {
+    driver->Execute("INSERT INTO big VALUES (?, ?)",
+                    Values{{std::to_string(k)}, {"v" + std::to_string(k)}});
+  }
+  driver->Execute("COMMIT");
+
+  auto cursor = driver->Query("SELECT k, v FROM big ORDER BY k");
+  EXPECT_EQ(cursor->FieldNames(), (std::vector<std::string>{"k", "v"}));
+  int expected = 0;
+  while (cursor->Next()) {
+    ++expected;
+    if (cursor->Row()[0] != std::to_string(expected) ||
+        cursor->Row()[1] != "v" + std::to_string(expected)) {
+      FAIL() << "row " << expected;
+    }
+  }
+  EXPECT_EQ(expected, 100000);
+  EXPECT_FALSE(cursor->Next());
+
+  // Rows past the first thousand overflow: a cursor that read ahead would fail at once.
+  auto failing = driver->Query(
+      "SELECT CASE WHEN k <= 1000 THEN k ELSE abs(-9223372036854775807 - 1) END FROM big "
+      "ORDER BY k");
+  int read = 0;
+  EXPECT_EQ(ErrorOf([&] {
+              while (failing->Next()) ++read;
+            }),
+            dberr::kErrorsInCommand);
+  EXPECT_EQ(read, 1000);
+  EXPECT_FALSE(failing->Next());
+}
+
+TEST_F(SqliteDriverTest, QueriesWhileACursorIsOpenDoNotDisturbIt) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+  driver->Execute("INSERT INTO t VALUES (1, 'v1'), (2, 'v2'), (3, 'v3'), (4, 'v4'), (5, 'v5')");
+  const std::string sql = "SELECT v FROM t WHERE k >= ? ORDER BY k";
+
+  // Outside a transaction and inside one (where every query shares the main connection),
+  // with the statement already cached by an earlier run.
+  for (const bool in_transaction : {false, true}) {
+    SCOPED_TRACE(in_transaction ? "in a transaction" : "outside a transaction");
+    if (in_transaction) driver->Execute("BEGIN");
+    EXPECT_EQ(All(*driver, sql, {{"5"}}), (Rows{{"v5"}}));
+
+    auto first = driver->Query(sql, Values{{"1"}});
+    ASSERT_TRUE(first->Next());
+    EXPECT_EQ(first->Row()[0], "v1");
+    {
+      auto second = driver->Query(sql, Values{{"4"}});
+      EXPECT_EQ(All(*second), (Rows{{"v4"}, {"v5"}}));
+    }
+    ASSERT_TRUE(first->Next());
+    EXPECT_EQ(first->Row()[0], "v2");
+
+    // The driver's own write is seen by the next query while the cursor stays open.
+    EXPECT_EQ(driver->Execute("INSERT INTO t VALUES (6, 'v6')"), 1);
+    EXPECT_EQ(One(*driver, "SELECT count(*) FROM t"), "6");
+
+    ASSERT_TRUE(first->Next());
+    EXPECT_EQ(first->Row()[0], "v3");
+    first.reset();
+
+    // Reused statements start afresh with the new values.
+    EXPECT_EQ(All(*driver, sql, {{"5"}}), (Rows{{"v5"}, {"v6"}}));
+    driver->Execute(in_transaction ? "ROLLBACK" : "DELETE FROM t WHERE k = 6");
+    EXPECT_EQ(One(*driver, "SELECT count(*) FROM t"), "5");
+  }
+}
+
+TEST_F(SqliteDriverTest, ListTablesInCreationOrder) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE zeta (x)");
+  driver->Execute("CREATE TABLE alpha (id INTEGER PRIMARY KEY AUTOINCREMENT)");  // sqlite_sequence
+  driver->Execute("INSERT INTO alpha DEFAULT VALUES");
+  driver->Execute("CREATE VIEW middle AS SELECT x FROM zeta");
+  driver->Execute("CREATE INDEX zeta_x ON zeta (x)");
+  driver->Execute("CREATE TABLE beta (y)");
+  driver->Execute("CREATE TEMP TABLE scratch (z)");
+
+  std::vector<std::string> listed;
+  for (const TableInfo& table : driver->ListTables())
+    listed.push_back(table.name + ":" + table.type);
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"zeta:TABLE", "alpha:TABLE", "middle:VIEW", "beta:TABLE"}));
+}
+
+TEST_F(SqliteDriverTest, ListColumnsGivesDeclaredTypesInOrder) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE items (ID TEXT PRIMARY KEY, NAME CHAR(25), QTY INTEGER, NOTE)");
+  driver->Execute("CREATE VIEW names AS SELECT NAME FROM items");
+  std::vector<std::string> listed;
+  for (const ColumnInfo& column : driver->ListColumns("items")) {
+    listed.push_back(column.name + ":" + column.type);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"ID:TEXT", "NAME:CHAR(25)", "QTY:INTEGER", "NOTE:"}));
+  EXPECT_EQ(driver->ListColumns("names").at(0).name, "NAME");
+
+  EXPECT_EQ(ErrorOf([&] { driver->ListColumns("nope"); }), dberr::kNoSuchTable);
+  EXPECT_EQ(ErrorOf([&] { driver->ListColumns("items'); DROP TABLE items; --"); }),
+            dberr::kNoSuchTable);
+  EXPECT_EQ(driver->ListColumns("items").size(), 4u);
+}
+
+TEST_F(SqliteDriverTest, UseDatabaseMovesOnlyWhenTheOtherAccountOpens) {
+  SqliteDriver unopened;
+  EXPECT_EQ(ErrorOf([&] { unopened.UseDatabase("a"); }), dberr::kUnspecified);
+
+  auto other = NewAccount("b");
+  other->Execute("CREATE TABLE tb (x)");
+  other->Execute("INSERT INTO tb VALUES ('in b')");
+  auto driver = NewAccount("a");
+  driver->Execute("CREATE TABLE ta (x)");
+  driver->Execute("INSERT INTO ta VALUES ('a1'), ('a2')");
+  auto open_on_a = driver->Query("SELECT x FROM ta ORDER BY x");
+  ASSERT_TRUE(open_on_a->Next());
+
+  driver->UseDatabase("b");
+  EXPECT_EQ(driver->CurrentDatabase(), "b");
+  ASSERT_EQ(driver->ListTables().size(), 1u);
+  EXPECT_EQ(driver->ListTables()[0].name, "tb");
+  // A cursor begun before the move goes on reading the account it began on.
+  ASSERT_TRUE(open_on_a->Next());
+  EXPECT_EQ(open_on_a->Row()[0], "a2");
+
+  EXPECT_EQ(ErrorOf([&] { driver->UseDatabase("missing"); }), dberr::kNoSuchDatabase);
+  EXPECT_EQ(ErrorOf([&] { driver->UseDatabase("../a"); }), dberr::kBadName);
+  EXPECT_EQ(driver->CurrentDatabase(), "b");
+  EXPECT_EQ(One(*driver, "SELECT x FROM tb"), "in b");
+  EXPECT_EQ(driver->Execute("INSERT INTO tb VALUES ('more')"), 1);
+
+  // A failed Connect leaves the driver where it was, too.
+  EXPECT_EQ(ErrorOf([&] { driver->Connect(Params("missing")); }), dberr::kNoSuchDatabase);
+  EXPECT_EQ(driver->CurrentDatabase(), "b");
+  EXPECT_EQ(One(*driver, "SELECT count(*) FROM tb"), "2");
+}
+
+TEST_F(SqliteDriverTest, TwoProcessesShareAnAccount) {
+  auto writer = NewAccount();
+  auto reader = Connected();
+  writer->Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+  writer->Execute("BEGIN");
+  for (int k = 1; k <= 1000; ++k)
+    writer->Execute("INSERT INTO t VALUES (?, 'v')", Values{{std::to_string(k)}});
+  writer->Execute("COMMIT");
+
+  auto walking = reader->Query("SELECT k FROM t ORDER BY k");
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(walking->Next());
+
+  // The writer is not held up by the open read, and its commit is seen by the next query.
+  EXPECT_EQ(writer->Execute("INSERT INTO t VALUES (1001, 'new')"), 1);
+  EXPECT_EQ(One(*reader, "SELECT v FROM t WHERE k = 1001"), "new");
+  // Nor is the reader's own write refused for having started its walk before that commit.
+  EXPECT_EQ(reader->Execute("UPDATE t SET v = 'seen' WHERE k = 5"), 1);
+  EXPECT_EQ(One(*writer, "SELECT v FROM t WHERE k = 5"), "seen");
+
+  // The open cursor reads the rows as they were when it began.
+  int rows = 10;
+  while (walking->Next()) ++rows;
+  EXPECT_EQ(rows, 1000);
+
+  // A writer's open transaction does not block readers; they see its work once committed.
+  writer->Execute("BEGIN IMMEDIATE");
+  writer->Execute("DELETE FROM t WHERE k > 500");
+  EXPECT_EQ(One(*writer, "SELECT count(*) FROM t"), "500");
+  EXPECT_EQ(One(*reader, "SELECT count(*) FROM t"), "1001");
+  writer->Execute("COMMIT");
+  EXPECT_EQ(One(*reader, "SELECT count(*) FROM t"), "500");
+}
+
+TEST_F(SqliteDriverTest, QueriesSeeTheConnectionsOwnState) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+
+  driver->Execute("BEGIN");
+  driver->Execute("INSERT INTO t VALUES (1, 'pending')");
+  EXPECT_EQ(One(*driver, "SELECT v FROM t"), "pending");
+  driver->Execute("ROLLBACK");
+  EXPECT_EQ(One(*driver, "SELECT count(*) FROM t"), "0");
+
+  driver->Execute("INSERT INTO t VALUES (77, 'x'), (78, 'y')");
+  EXPECT_EQ(One(*driver, "SELECT last_insert_rowid()"), "78");
+  EXPECT_EQ(One(*driver, "SELECT changes()"), "2");
+
+  driver->Execute("CREATE TABLE dup (x)");
+  driver->Execute("INSERT INTO dup VALUES ('main')");
+  driver->Execute("CREATE TEMP TABLE dup (x)");
+  driver->Execute("INSERT INTO dup VALUES ('temp')");
+  EXPECT_EQ(One(*driver, "SELECT x FROM dup"), "temp");
+  driver->Execute("DROP TABLE temp.dup");
+  EXPECT_EQ(One(*driver, "SELECT x FROM dup"), "main");
+
+  // Statements that write go where writes go, whatever they start with.
+  EXPECT_EQ(All(*driver, "INSERT INTO t VALUES (90, 'r'), (91, 'r') RETURNING k"),
+            (Rows{{"90"}, {"91"}}));
+  EXPECT_TRUE(All(*driver, "WITH gone(k) AS (VALUES (90)) DELETE FROM t WHERE k IN gone").empty());
+  EXPECT_EQ(One(*driver, "SELECT changes()"), "1");
+  EXPECT_EQ(One(*driver, "SELECT k FROM t WHERE k >= 90"), "91");
+}
+
+TEST_F(SqliteDriverTest, ErrorsCarryDatastoreNumbersAndMessages) {
+  SqliteDriver closed;
+  EXPECT_EQ(ErrorOf([&] { closed.Execute("SELECT 1"); }), dberr::kUnspecified);
+  EXPECT_EQ(ErrorOf([&] { closed.ListTables(); }), dberr::kUnspecified);
+
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT NOT NULL)");
+  driver->Execute("INSERT INTO t VALUES ('a', 'x')");
+
+  EXPECT_EQ(ErrorOf([&] { driver->Query("SELECT * FROM nope"); }), dberr::kNoSuchTable);
+  EXPECT_EQ(DescriptionOf([&] { driver->Query("SELECT * FROM nope"); }), "no such table: nope");
+  EXPECT_EQ(ErrorOf([&] { driver->Execute("DROP TABLE nope"); }), dberr::kNoSuchTable);
+  EXPECT_EQ(ErrorOf([&] { driver->Execute("INSERT INTO t VALUES ('a', 'y')"); }),
+            dberr::kIntegrity);
+  EXPECT_EQ(DescriptionOf([&] { driver->Execute("INSERT INTO t VALUES ('a', 'y')"); }),
+            "UNIQUE constraint failed: t.k");
+  EXPECT_EQ(ErrorOf([&] {
+              driver->Execute("INSERT INTO t VALUES (?, ?)", Values{{"b"}, std::nullopt});
+            }),
+            dberr::kIntegrity);
+  EXPECT_EQ(ErrorOf([&] { driver->Query("SELEC 1"); }), dberr::kErrorsInCommand);
+  EXPECT_NE(DescriptionOf([&] { driver->Query("SELEC 1"); }).find("syntax error"),
+            std::string::npos);
+
+  std::ofstream(fs::path(home_) / "JetMDB" / "junk.db") << std::string(4096, 'j');
+  EXPECT_EQ(ErrorOf([&] { driver->UseDatabase("junk"); }), dberr::kUnspecified);
+  EXPECT_EQ(driver->CurrentDatabase(), "demo");
+  EXPECT_EQ(One(*driver, "SELECT v FROM t"), "x");
+}
+
+TEST_F(SqliteDriverTest, CursorMayOutliveItsDriver) {
+  auto driver = NewAccount();
+  driver->Execute("CREATE TABLE t (k)");
+  driver->Execute("INSERT INTO t VALUES (1), (2), (3)");
+  auto cursor = driver->Query("SELECT k FROM t ORDER BY k");
+  ASSERT_TRUE(cursor->Next());
+  auto in_transaction = (driver->Execute("BEGIN"), driver->Query("SELECT k FROM t ORDER BY k"));
+  driver.reset();
+  EXPECT_EQ(All(*cursor), (Rows{{"2"}, {"3"}}));
+  EXPECT_EQ(All(*in_transaction).size(), 3u);
+}
+
+}  // namespace
+}  // namespace orvik

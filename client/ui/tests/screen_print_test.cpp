@@ -65,10 +65,3 @@ TEST_F(ScreenPrintTest, F11SendsTheFormToTheDefaultPrinterAsAPdf) {
 
 }  // namespace
 }  // namespace orvik::client
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

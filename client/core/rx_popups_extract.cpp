@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "engine_protocol.h"
 #include "text.h"
 
 namespace orvik::client {
 namespace {
 
-constexpr std::string_view kPopupTag = "<POPUP";
-constexpr std::string_view kPopupEnd = "</POPUP>";
-constexpr std::string_view kTxEnd = "</TX>";
+using protocol::kDoPopup;
+using protocol::kEndOfTransmission;
+using protocol::kPopup;
+using protocol::kPopupEnd;
 
 // Where a block that starts at `start` ends (one past its last character). Without its
 // "</POPUP>" it stops two characters before the next "</TX>" (so the character just before
@@ -20,9 +22,9 @@ std::size_t BlockEnd(std::string_view text, std::size_t start, Dialogs& dialogs)
   if (close != std::string_view::npos) return close + kPopupEnd.size();
   dialogs.MessageBox("ERROR: Warning, missing end of transmission signal \"</POPUP>\"",
                      BoxButtons::kOk, BoxIcon::kExclamation);
-  const std::size_t tx = FindNoCase(text, kTxEnd, start);
+  const std::size_t tx = FindNoCase(text, kEndOfTransmission, start);
   const std::size_t end = tx != std::string_view::npos ? tx - 1 : text.size() - 1;
-  return std::max(end, start + kPopupTag.size());
+  return std::max(end, start + kPopup.size());
 }
 
 }  // namespace
@@ -30,11 +32,11 @@ std::size_t BlockEnd(std::string_view text, std::size_t start, Dialogs& dialogs)
 void RXPopupsExtract(std::string& text, PopupSlots& popups, Dialogs& dialogs) {
   std::size_t from = 0;
   for (std::int32_t i = 1; i <= PopupSlots::kSlots; ++i) {
-    const std::size_t start = FindNoCase(text, kPopupTag, from);
+    const std::size_t start = FindNoCase(text, kPopup, from);
     if (start == std::string::npos) return;
     const std::size_t end = BlockEnd(text, start, dialogs);
     popups.Set(i, text.substr(start, end - start));
-    text.replace(start, end - start, "<DO_POPUP INDEX=" + std::to_string(i) + ">");
+    text.replace(start, end - start, std::string(kDoPopup) + " INDEX=" + std::to_string(i) + ">");
     from = start;
   }
 }

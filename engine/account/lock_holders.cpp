@@ -110,9 +110,16 @@ std::int64_t RemoveStaleLocks(Driver& dm, const Dialect& dialect, const std::str
                             std::span<const DbValue>(&p, 1));
       while (rows->Next()) keys.push_back(rows->Row()[0].value_or(""));
     }
+    const std::string remove =
+        dialect.NoWait(dm, "DELETE FROM " + locksTable + " WHERE A0 = ? AND UserInst = ?");
     for (const std::string& key : keys) {
       const DbValue p[] = {key, holder};
-      removed += dm.Execute("DELETE FROM " + locksTable + " WHERE A0 = ? AND UserInst = ?", p);
+      try {
+        removed += dm.Execute(remove, p);
+      } catch (const VbError& e) {
+        // Held open by a transaction: another port takes it over just now.
+        if (e.number() != dberr::kConflict) throw;
+      }
     }
   }
   return removed;

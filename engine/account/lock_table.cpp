@@ -124,7 +124,8 @@ Status LockTable::LockOn(Driver& d, const std::string& table, const std::string&
       if (found && !own) {
         if (!reclaimed && HolderGone(d, dialect, registry_, found->owner)) {
           const DbValue row[] = {found->key, found->owner};
-          d.Execute("DELETE FROM " + table + " WHERE A0 = ? AND UserInst = ?", row);
+          d.Execute(dialect.NoWait(d, "DELETE FROM " + table + " WHERE A0 = ? AND UserInst = ?"),
+                    row);
           reclaimed = true;
           continue;
         }
@@ -166,7 +167,27 @@ Status LockTable::Lock(const std::string& tablePart, const std::string& id, bool
   }
 }
 
+std::int64_t LockTable::FreeKey(Driver& d, const std::string& table, const std::string& key,
+                               bool ours) {
+  const DbValue p[] = {key, holder_};
+  const std::string sql =
+      account_.dialect().NoWait(d, "DELETE FROM " + table + " WHERE A0 = ? AND UserInst = ?");
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return d.Execute(sql, p);
+    } catch (const VbError& e) {
+      // The row is held by another session's open transaction: that session's lock, which
+      // this port has nothing to free in, or this port's own that another looks at just now.
+      if (e.number() != dberr::kConflict) throw;
+      if (!ours) return 0;
+      if (attempt == kTransactionAttempts) throw;
+      Backoff(attempt);
+    }
+  }
+}
+
 Status LockTable::Release(const std::string& tablePart, const std::string& id) {
+  const bool tookItem = !tablePart.empty() && !id.empty() && took_.contains(Key(tablePart, id));
   // Forgotten first: a release that fails leaves the row to the next write's look.
   if (tablePart.empty()) {
     took_.clear();
@@ -191,11 +212,8 @@ Status LockTable::Release(const std::string& tablePart, const std::string& id) {
     }
     const bool transactional = Transactional();
     WithLocks([&](Driver& d, const std::string& table) -> std::int64_t {
-      const std::string remove = "DELETE FROM " + table + " WHERE A0 = ? AND UserInst = ?";
-      if (!tablePart.empty() && !id.empty()) {
-        const DbValue p[] = {account_.dialect().StoredLockKey(Key(tablePart, id)), holder_};
-        return d.Execute(remove, p);
-      }
+      if (!tablePart.empty() && !id.empty())
+        return FreeKey(d, table, account_.dialect().StoredLockKey(Key(tablePart, id)), tookItem);
       const DbValue owner{holder_};
       // Where transactions hold locks open, a statement that looks through other sessions'
       // rows would wait for theirs: this port's rows are found first, then freed by key.
@@ -212,10 +230,7 @@ Status LockTable::Release(const std::string& tablePart, const std::string& id) {
           }
         }
         std::int64_t n = 0;
-        for (const std::string& key : keys) {
-          const DbValue p[] = {key, holder_};
-          n += d.Execute(remove, p);
-        }
+        for (const std::string& key : keys) n += FreeKey(d, table, key, true);
         return n;
       }
       return d.Execute("DELETE FROM " + table + " WHERE UserInst = ?",

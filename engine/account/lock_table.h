@@ -144,6 +144,10 @@ class LockTable {
   // port's already.
   Status LockOn(Driver& d, const std::string& table, const std::string& key, bool update,
                 std::string* handBack, bool* ownBefore);
+  // Frees this port's row of the stored lock key `key` on `d`, without waiting for a row
+  // another session's transaction holds: one that is not `ours` (this port did not take it)
+  // is then that session's, and nothing is freed. The rows freed.
+  std::int64_t FreeKey(Driver& d, const std::string& table, const std::string& key, bool ours);
   // Throws VbError kSessionLost while the session does not count as alive.
   void CheckLease() const;
   // Whether the deferred transaction is still open, and holds the lock of `key`.

@@ -173,6 +173,9 @@ class Dialect {
   // dberr::kConflict, and the item counts as locked.
   virtual std::string LockTakeSql(std::string_view locksTable, bool transactional) const;
   virtual std::string LockLookSql(std::string_view locksTable, bool transactional) const;
+  // The statement `sql` on `driver`, made to fail at once with dberr::kConflict where it would
+  // wait for a row another session's transaction holds open (a lock row not yet committed).
+  virtual std::string NoWait(const Driver&, std::string_view sql) const { return std::string(sql); }
   // The name whose "_dict" table holds a file's dictionary, as OOpen looks for its control
   // item on the connection that sees the file.
   virtual std::string DictionaryName(const std::string& account, const std::string& file) const {
@@ -313,8 +316,10 @@ class Dialect {
   // tables, which exist by then; run again, they change nothing.
   virtual std::vector<std::string> LoginRolesSql() const { return {}; }
   // A query with one parameter, the administrator the set-up works as, whose rows name his
-  // hosts; and the statements that let him give both roles from `host` too: a server lets
-  // only their maker give them, and only from the host he made them from.
+  // hosts, each with "1" where the server uses that row (one that names a host by its name is
+  // ignored by a server that resolves no names); and the statements that let him give both
+  // roles from `host` too: a server lets only their maker give them, and only from the host
+  // he made them from.
   virtual std::string AdministratorHostsQuery() const { return {}; }
   virtual std::vector<std::string> ShareRolesSql(const std::string& administrator,
                                                  const std::string& host) const {

@@ -99,6 +99,12 @@ class MariaDb : public Dialect {
     if (!transactional) return Dialect::LockLookSql(locks, false);
     return std::string(kNoWait) + Dialect::LockLookSql(locks, true) + " LOCK IN SHARE MODE";
   }
+  // Servers that run compound statements hold lock rows in open transactions; the others
+  // take no SET STATEMENT either.
+  std::string NoWait(const Driver& driver, std::string_view sql) const override {
+    if (!driver.RunsCompoundStatements()) return std::string(sql);
+    return std::string(kNoWait) + std::string(sql);
+  }
   std::string DictionaryName(const std::string& account, const std::string& file) const override {
     return StatementName(account + "." + file);
   }
@@ -218,7 +224,11 @@ class MariaDb : public Dialect {
     };
   }
   std::string AdministratorHostsQuery() const override {
-    return "SELECT Host FROM mysql.user WHERE User = ? AND is_role = 'N'";
+    // The server's own rule: without name resolution only localhost, addresses and patterns
+    // (which hold one of ":%_/", or digits and dots alone) match a connection.
+    return "SELECT Host, @@skip_name_resolve = 0 OR LOWER(Host) = 'localhost' OR "
+           "Host REGEXP '[:%_/]' OR Host REGEXP '^[0-9.]+$' FROM mysql.user "
+           "WHERE User = ? AND is_role = 'N'";
   }
   std::vector<std::string> ShareRolesSql(const std::string& administrator,
                                          const std::string& host) const override {

@@ -504,9 +504,13 @@ ServerFacts ReadFacts(MYSQL* mysql) {
 // default. A transaction that holds an item's lock while its user thinks keeps no snapshot of
 // the whole store meanwhile: each statement reads what is committed when it runs. Even a login
 // whose rights would beat the server's read-only setting changes nothing on a replica: what
-// it wrote would stop the replication.
+// it wrote would stop the replication. A statement that meets what another session's open
+// transaction holds (a row, or a table it read: typed SQL on a file whose item another user
+// keeps locked at his screen) is refused after a second, not left waiting for minutes.
 std::string SessionSettings(bool compound, bool readOnly) {
-  std::string sql = "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'";
+  std::string sql =
+      "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION', SESSION innodb_lock_wait_timeout=1, "
+      "SESSION lock_wait_timeout=1";
   if (compound) sql += ", SESSION tx_isolation='READ-COMMITTED'";
   if (readOnly) sql += ", SESSION tx_read_only=1";
   return sql;

@@ -255,6 +255,61 @@ TEST_F(PortItemsTest, ReleaseFormsAndTheirReach) {
   EXPECT_EQ(LockRows(*a_), 0);
 }
 
+// While one port holds an item (on a server alone its lock sits in its open transaction),
+// nothing another port does waits for it: refused or done, every member answers at once.
+TEST_F(PortItemsTest, WhileOneHoldsEveryMemberOfAnotherAnswersAtOnce) {
+  Variant item;
+  ASSERT_TRUE(a_->WWriteU("h", fv_, "H2"));  // committed
+  ASSERT_TRUE(a_->RReadU(item, Variant(fv_), Variant("C1")));  // left open on a server
+  const auto answersSoon = [](const char* what, const std::function<void()>& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    // A wait for the holder's row ends only with the server's lock timeout (50 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << what;
+  };
+  const std::string tx = home_.account() + ".orders";
+  answersSoon("RRead", [&] { EXPECT_TRUE(b_->RRead(item, Variant(fv_), Variant("C1"))); });
+  for (const char* id : {"C1", "H2"}) {
+    answersSoon("RReadU", [&] { EXPECT_FALSE(b_->RReadU(item, Variant(fv_), Variant(id))); });
+    answersSoon("RReadTR", [&] { EXPECT_FALSE(b_->RReadTR(item, Variant(fv_), Variant(id))); });
+    answersSoon("RReadVU",
+                [&] { EXPECT_FALSE(b_->RReadVU(item, Variant(fv_), Variant(id), Variant(1))); });
+    answersSoon("WWrite", [&] { EXPECT_FALSE(b_->WWrite("x", fv_, id)); });
+    answersSoon("WWriteU", [&] { EXPECT_FALSE(b_->WWriteU("x", fv_, id)); });
+    answersSoon("WWriteV", [&] { EXPECT_FALSE(b_->WWriteV("x", fv_, id, 1)); });
+    answersSoon("Delete", [&] { EXPECT_FALSE(b_->Delete(Variant(fv_), Variant(id))); });
+    EXPECT_EQ(b_->ErrorDetail(), kLocked);
+    // Not b's to free: nothing is freed, and at once.
+    answersSoon("Release of an item", [&] { EXPECT_TRUE(b_->Release(Variant(fv_), Variant(id))); });
+  }
+  ASSERT_TRUE(b_->WWriteU("b", fv_, "B1"));
+  answersSoon("Release of a file", [&] { EXPECT_TRUE(b_->Release(Variant(fv_), Variant(""))); });
+  answersSoon("Release of all", [&] { EXPECT_TRUE(b_->Release()); });
+  answersSoon("CClose", [&] {
+    Variant fv(fv_);
+    EXPECT_TRUE(b_->CClose(fv));
+  });
+  answersSoon("a login", [&] { LoggedIn(); });
+  answersSoon("stale locks", [&] { Parts(*b_).locks.RemoveStaleLocks(); });
+  // Typed SQL on the file whose items a holds, as the TCL prompt runs it: a statement the
+  // holder's open transaction keeps from going on is refused, never left waiting.
+  Driver& typed = Parts(*b_).account.Required();
+  const auto typedSql = [&](const std::string& sql) {
+    answersSoon(sql.c_str(), [&] {
+      try {
+        typed.Execute(sql);
+      } catch (const VbError&) {
+      }
+    });
+  };
+  typedSql("REPLACE INTO " + tx + " (A0, A1) VALUES ('C1', 'typed')");
+  typedSql("DELETE FROM " + tx + " WHERE A0 = 'B1'");
+  typedSql("ALTER TABLE " + tx + " ADD COLUMN A9 TEXT");
+  EXPECT_EQ(LockRows(*a_), 2);
+  ASSERT_TRUE(a_->WWrite("two", fv_, "C1")) << a_->ErrorDetail();
+  EXPECT_EQ(Read(*b_, "C1").substr(0, 4), "two\xFE");
+}
+
 TEST_F(PortItemsTest, AnEndingPortLetsGoOfItsLocks) {
   Variant item;
   ASSERT_TRUE(b_->RReadU(item, Variant(fv_), Variant("C1")));

@@ -180,13 +180,22 @@ void ClearServerPasswordCopies(Driver& dm, const Report& report) {
 
 // The roles of the logins, which the administrator can then give from each of his hosts
 // (through the server's socket, over TCP).
-void MakeRoles(Driver& admin, const Dialect& dialect, const SetupOptions& o) {
+void MakeRoles(Driver& admin, const Dialect& dialect, const SetupOptions& o, const Report& report) {
   for (const std::string& statement : dialect.LoginRolesSql()) admin.Execute(statement);
   if (dialect.AdministratorHostsQuery().empty()) return;
   std::vector<std::string> hosts;
   const DbValue name = o.adminUser;
   auto rows = admin.Query(dialect.AdministratorHostsQuery(), std::span<const DbValue>(&name, 1));
-  while (rows->Next()) hosts.push_back(rows->Row()[0].value_or(""));
+  while (rows->Next()) {
+    const std::string host = rows->Row()[0].value_or("");
+    // A row the server ignores cannot be granted to; nobody logs in through it either.
+    if (rows->Row()[1].value_or("0") == "1") {
+      hosts.push_back(host);
+    } else {
+      report("left out login " + o.adminUser + "@" + host +
+             ", which the server ignores (it resolves no host names)");
+    }
+  }
   for (const std::string& host : hosts) {
     for (const std::string& statement : dialect.ShareRolesSql(o.adminUser, host))
       admin.Execute(statement);
@@ -396,7 +405,7 @@ bool RunSetup(const SetupOptions& o, const Report& report, std::string* error, b
     Driver& dm = *dmConnection;
     CompleteTables(dm, dialect, std::string(kSystemAccount), report);
     if (admin) ClearServerPasswordCopies(dm, report);
-    if (admin) MakeRoles(*admin, dialect, o);
+    if (admin) MakeRoles(*admin, dialect, o, report);
     if (!o.user.empty()) {
       if (admin) {
         CreateServerLogin(*admin, o, dialect, report);

@@ -59,5 +59,29 @@ TEST_F(SetupUpgradeTest, AnEarlierHomeWorksAndIsBroughtUpToDateOnce) {
   EXPECT_NE(ListProcesses(*p).find(p->UserInst()), std::string::npos) << p->ErrorDetail();
 }
 
+// A server that resolves no host names (a common setting) ignores a row such as the
+// root@<host name> its installer makes on many hosts: a first set-up gives the roles through
+// the administrator's rows the server uses and says which it left out.
+TEST_F(SetupUpgradeTest, AFirstSetUpLeavesOutTheAdministratorsRowsTheServerIgnores) {
+  const mariadb_test::ServerInfo server = mariadb_test::LoadServerInfo();
+  const std::string ignored = "'" + server.user + "'@'db-host.example'";
+  admin_.Run("CREATE USER " + ignored + " IDENTIFIED BY 'pw'");
+  admin_.Run("FLUSH PRIVILEGES");  // as at the server's start: the named row is dropped
+  admin_.Run("DROP DATABASE dm");
+  std::vector<std::string> said;
+  std::string error;
+  SetupOptions o;
+  o.user = home_.user();  // the home's user, whose row went with the system account
+  o.password = test_support::kTestPassword;
+  EXPECT_TRUE(home_.Setup(o, &error, [&](const std::string& line) { said.push_back(line); }))
+      << error;
+  admin_.Run("DROP USER " + ignored);
+  EXPECT_NE(std::find(said.begin(), said.end(),
+                      "left out login " + server.user +
+                          "@db-host.example, which the server ignores (it resolves no host names)"),
+            said.end());
+  EXPECT_TRUE(test_support::LoggedIn(home_)->ErrorDetail().empty());
+}
+
 }  // namespace
 }  // namespace orvik

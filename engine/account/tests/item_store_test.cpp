@@ -325,8 +325,15 @@ TEST_F(ItemStoreTest, ReleaseFreesOneItemAFileOrEverything) {
   EXPECT_TRUE(locks_->Release("", "").ok());
   EXPECT_EQ(Statements(),
             (std::vector<std::string>{"SELECT A0 FROM dm.locks WHERE UserInst = ?",
-                                      "DELETE FROM dm.locks WHERE A0 = ? AND UserInst = ?"}));
+                                      "SET STATEMENT innodb_lock_wait_timeout=0 FOR DELETE FROM "
+                                      "dm.locks WHERE A0 = ? AND UserInst = ?"}));
   EXPECT_EQ(driver_->Calls().back().params[0], DbValue("sales.cust2\xFFK9"));
+  // A row another session's transaction holds is that session's lock: nothing to free, and
+  // no waiting for it or asking again.
+  driver_->Queue(Answer::Error(dberr::kConflict, "Lock wait timeout exceeded", "Execute"));
+  driver_->ClearCalls();
+  EXPECT_TRUE(locks_->Release("sales.cust", "K2").ok());
+  EXPECT_EQ(driver_->Calls().size(), 1u);
   // A connection that refuses the statement is a failure to report.
   driver_->Queue(Answer::Error(-2147467259, "gone", "Execute"));
   EXPECT_EQ(locks_->Release("sales.cust", "K1").Message(), "[-2147467259] gone");

@@ -354,6 +354,11 @@ class Dialect {
   // A query whose rows name the databases on the server that are accounts of the engine
   // (those with a master dictionary).
   virtual std::string EngineAccountsQuery() const { return {}; }
+  // A query whose rows tell that the ordinary users' role holds rights on the whole system
+  // account (a set-up of before gave them when an option named it), and the statement that
+  // takes them back: its tables keep only their own narrow rights.
+  virtual std::string WideSystemRightsQuery() const { return {}; }
+  virtual std::string NarrowSystemRightsSql() const { return {}; }
 
  protected:
   // What follows the locks table's columns where it is made: how its rows are kept. Lock

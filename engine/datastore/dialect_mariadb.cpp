@@ -265,6 +265,13 @@ class MariaDb : public Dialect {
            "mysql.roles_mapping WHERE Role NOT IN " +
            ours;
   }
+  std::string WideSystemRightsQuery() const override {
+    return "SELECT Db FROM mysql.db WHERE User = '" + std::string(kUserRole) +
+           "' AND Host = '' AND Db = 'dm'";
+  }
+  std::string NarrowSystemRightsSql() const override {
+    return "REVOKE ALL PRIVILEGES ON dm.* FROM " + std::string(kUserRole);
+  }
   std::string EngineAccountsQuery() const override {
     return "SELECT DISTINCT TABLE_SCHEMA FROM information_schema.TABLES WHERE TABLE_NAME = 'md' "
            "AND TABLE_SCHEMA <> 'dm'";

@@ -285,8 +285,15 @@ void NarrowServerRights(Driver& admin, const Dialect& dialect, const SetupOption
     for (auto row = admin.Query(dialect.EngineAccountsQuery()); row->Next();)
       accounts.insert(row->Row()[0].value_or(""));
   }
+  // The system account is no account of the users': its tables have their own rights, which
+  // let no user change the users, the catalog or another session's rows.
   for (const std::string& account : accounts) {
+    if (EqualsNoCase(account, kSystemAccount)) continue;
     for (const std::string& statement : dialect.AccountRightsSql(account)) admin.Execute(statement);
+  }
+  if (admin.Query(dialect.WideSystemRightsQuery())->Next()) {
+    admin.Execute(dialect.NarrowSystemRightsSql());
+    report("took back the ordinary users' rights on the whole system account");
   }
 }
 

@@ -203,10 +203,12 @@ TEST_F(ServerRightsTest, AnOrdinaryUserTakesOverNoLoginAndReadsNoHash) {
 TEST_F(ServerRightsTest, LoginsHoldOnlyTheirRolesRightsAndBothKindsStillWork) {
   ExpectNarrow();
 
-  // An account made later is open to both logins.
+  // An account made later is open to both logins; the system account named with it stays
+  // the administrator's to change.
   const std::string later = home_.account() + "_l";
   SetupOptions o;
-  o.accounts = {later};
+  o.accounts = {later, "DM"};
+  o.catalog = {{"dm", "LATER", "JScript", "later.js"}};
   std::string error;
   ASSERT_TRUE(home_.Setup(o, &error)) << error;
   auto clerk = LoggedIn(clerk_, kClerkPassword);
@@ -242,6 +244,12 @@ TEST_F(ServerRightsTest, LoginsHoldOnlyTheirRolesRightsAndBothKindsStillWork) {
   auto direct = Direct(clerk_, kClerkPassword, "dm");
   EXPECT_THROW(direct->Query("SELECT Action FROM sessions"), VbError);
   EXPECT_NO_THROW(direct->Query("SELECT Number, Beat FROM sessions"));
+  for (const std::string& sql : std::vector<std::string>{
+           "UPDATE users SET A8 = '3' WHERE A0 = '" + clerk_ + "'",
+           "REPLACE INTO md (A0, A1, A4) VALUES ('HELLO', 'JScript', 'other.js OTHER')",
+           "DROP TABLE md", "CREATE TABLE mine (A0 INT)"}) {
+    EXPECT_THROW(direct->Execute(sql), VbError) << sql;
+  }
 }
 
 // An ordinary user's login beats its session's row itself, on the connection it works on,

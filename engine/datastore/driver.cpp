@@ -102,10 +102,12 @@ void Driver::Continue() {
 
 void Driver::RefuseGuardedText(std::string_view sql) const {
   if (!systemTablesGuard_) return;
-  if (MayReachSystemTables(sql, CurrentDatabase()))
-    throw VbError(dberr::kSystemTables, std::string(kSystemTablesRefused));
+  // The server's logins first: on the system account a GRANT would also count as a change
+  // of its tables, and the refusal would name the lesser reason.
   if (MayManageServer(sql, CurrentDatabase()))
     throw VbError(dberr::kSystemTables, std::string(kServerManagementRefused));
+  if (MayReachSystemTables(sql, CurrentDatabase()))
+    throw VbError(dberr::kSystemTables, std::string(kSystemTablesRefused));
 }
 
 }  // namespace orvik

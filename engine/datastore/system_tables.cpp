@@ -21,24 +21,24 @@ constexpr std::string_view kOpaqueWords[] = {
 
 }  // namespace
 
-bool IsGuardedTable(std::string_view table) {
-  return EqualsNoCase(table, "users") || EqualsNoCase(table, "locks") ||
-         EqualsNoCase(table, "sessions") || EqualsNoCase(table, "printhold");
-}
-
 bool MayReachSystemTables(std::string_view sql, std::string_view currentDatabase) {
-  bool named = false, unreadable = false, locks = false, database = false, writes = false;
+  bool named = false, unreadable = false, database = false, writes = false;
   for (std::string_view word : SqlWords(sql)) {
     if (WordNamesAny(word, kOpaqueWords)) return true;
     if (WordNames(word, kSystemAccount)) named = true;
     if (WordNames(word, "users") || WordNames(word, "printhold")) unreadable = true;
-    if (WordNames(word, "locks") || WordNames(word, "sessions")) locks = true;
     if (WordNames(word, "database") || WordNames(word, "schema")) database = true;
     if (WordNamesAny(word, kWritingWords)) writes = true;
   }
   const bool systemAccount = named || EqualsNoCase(currentDatabase, kSystemAccount);
-  // A statement on the whole database (DROP DATABASE dm) changes every table in it.
-  return (systemAccount && (unreadable || (locks && writes))) || (named && database && writes);
+  // Every table of the system account is the administrator's to change (the catalog's
+  // entries run as whoever types their verb); a statement on the whole database (DROP
+  // DATABASE dm) changes every table in it.
+  // A database other than the system account, made or dropped while on it, is none of its
+  // tables.
+  const bool anotherDatabase = database && !named;
+  return (systemAccount && (unreadable || (writes && !anotherDatabase))) ||
+         (named && database && writes);
 }
 
 }  // namespace orvik

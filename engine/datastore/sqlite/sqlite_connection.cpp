@@ -112,9 +112,6 @@ bool Is(const char* name, std::string_view wanted) {
   return name != nullptr && EqualsNoCase(name, wanted);
 }
 
-bool Guarded(const StatementGuard& guard, const char* table) {
-  return guard.systemAccount && table != nullptr && IsGuardedTable(table);
-}
 
 // Pragmas that only describe the schema; every other one may change the connection.
 bool DescribesOnly(const char* pragma) {
@@ -130,9 +127,10 @@ bool DescribesOnly(const char* pragma) {
 int Authorize(void* data, int action, const char* a, const char* b, const char* database,
               const char*) {
   const auto& guard = *static_cast<const StatementGuard*>(data);
-  // Whatever is in the locks file is the engine's: its boot mark emptied would free every
-  // session's locks at the next connection.
-  const bool locksFile = guard.systemAccount && Is(database, kLocksSchema);
+  // Every table of the system account is the administrator's to change: the catalog's
+  // entries run as whoever types their verb, and whatever is in the locks file is the
+  // engine's (its boot mark emptied would free every session's locks at the next connection).
+  const bool changes = guard.systemAccount;
   bool deny = false;
   switch (action) {
     case SQLITE_READ:  // a = table, b = column
@@ -151,7 +149,7 @@ int Authorize(void* data, int action, const char* a, const char* b, const char* 
     case SQLITE_CREATE_VIEW:  // a view of a guarded name would hide the table
     case SQLITE_CREATE_TEMP_VIEW:
     case SQLITE_CREATE_VTABLE:
-      deny = Guarded(guard, a) || locksFile;
+      deny = changes;
       break;
     case SQLITE_CREATE_INDEX:  // b = table
     case SQLITE_CREATE_TEMP_INDEX:
@@ -159,7 +157,7 @@ int Authorize(void* data, int action, const char* a, const char* b, const char* 
     case SQLITE_DROP_TEMP_INDEX:
     case SQLITE_DROP_TRIGGER:
     case SQLITE_DROP_TEMP_TRIGGER:
-      deny = Guarded(guard, b) || locksFile;
+      deny = changes;
       break;
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_CREATE_TEMP_TRIGGER:
@@ -171,7 +169,7 @@ int Authorize(void* data, int action, const char* a, const char* b, const char* 
       // A TEMP table renamed after a guarded one would stand in its place on this
       // connection, where the engine keeps its own locks. The new name is not shown here: in
       // the system account a table renamed "locks" would hide the locks file's table.
-      deny = Guarded(guard, b) || Is(a, "temp") || Is(a, kLocksSchema) || guard.systemAccount;
+      deny = changes || Is(a, "temp") || Is(a, kLocksSchema);
       break;
     case SQLITE_ATTACH:  // another database file, the system account's among them
     case SQLITE_DETACH:

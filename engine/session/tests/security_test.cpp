@@ -20,8 +20,8 @@ using test_support::Terminal;
 
 const std::string kCrLf = "\r\n";
 const std::string kRefused =
-    "[984] Only the administrator may read the password column or held print, or change the "
-    "users, locks, sessions and printhold tables";
+    "[984] Only the administrator may read the password column or held print, or change the system "
+    "account's tables";
 
 class SecurityTest : public ::testing::Test {
  protected:
@@ -134,13 +134,17 @@ TEST_F(SecurityTest, AnOrdinaryUserCannotReadPasswordsNorChangeTheSystemTables) 
             std::string::npos);
   Run("DELETE FROM printhold WHERE Queue = -7 AND Sequence = " + sequence);
 
-  // Changes to the users, locks and printhold tables.
+  // Changes to any table of the system account: the catalog's entries run as whoever types
+  // their verb.
   for (const std::string& sql : std::vector<std::string>{
            "REPLACE INTO users (A0, A7, A8) VALUES ('" + me + "', 'mine', '9')",
            "INSERT INTO users (A0, A7, A8) VALUES ('" + me + "x', 'x', '9')",
            "DELETE FROM locks",
            "DROP TABLE printhold",
            "ALTER TABLE users ADD COLUMN A99 TEXT",
+           "REPLACE INTO md (A0, A1, A4) VALUES ('HELLO', 'JScript', 'other.js OTHER')",
+           "DROP TABLE md",
+           "DELETE FROM md",
        }) {
     EXPECT_EQ(Type(*clerk, sql), "ERROR: " + kRefused + kCrLf + ":") << sql;
   }
@@ -205,7 +209,10 @@ TEST_F(SecurityTest, TheSystemAccountIsGuardedFromOtherAccountsToo) {
     EXPECT_EQ(Type(*clerk, sql), kCrLf + kRefused + kCrLf + ":" + kCrLf + ":") << sql;
   }
   EXPECT_EQ(Type(*clerk, "DELETE FROM dm . locks"), "ERROR: " + kRefused + kCrLf + ":");
-  EXPECT_EQ(Type(*clerk, "DROP DATABASE dm"), "ERROR: " + kRefused + kCrLf + ":");
+  // Dropping a database is managing the server, whichever it is.
+  EXPECT_EQ(Type(*clerk, "DROP DATABASE dm").rfind("ERROR: [984] Only the administrator", 0), 0u);
+  EXPECT_EQ(Type(*clerk, "REPLACE INTO dm.md (A0, A1) VALUES ('HELLO', 'JScript')"),
+            "ERROR: " + kRefused + kCrLf + ":");
   // A table of the account's own that happens to share a guarded name is the account's.
   Type(*clerk, "CREATE-FILE users 7");
   EXPECT_EQ(Type(*clerk, "REPLACE INTO users (A0, A7) VALUES ('x', 'y')"),
@@ -222,21 +229,21 @@ TEST_F(SecurityTest, NoTableOfTheSystemAccountTakesTheLocksName) {
   for (const std::string line : {"CREATE-FILE dm.locks 3", "CREATE-FILE DM,LOCKS N"}) {
     EXPECT_EQ(Type(*clerk, line), kCrLf + "ERROR" + kRefused + kCrLf + ":" + kCrLf + ":") << line;
   }
-  // Nor may a table of the system account take the name by a rename.
+  // Nor may a table of the system account take the name by a rename; an ordinary user makes
+  // no table there under any name.
   const std::string scratch = "scratch_" + home_.user();
+  Run("CREATE TABLE " + scratch + " (A0 TEXT)");
   Type(*clerk, "LOGTO dm");
-  EXPECT_EQ(Type(*clerk, "CREATE TABLE " + scratch + " (A0 TEXT)"),
-            kCrLf + "0" + kCrLf + ":" + kCrLf + ":");
   EXPECT_EQ(Type(*clerk, "ALTER TABLE " + scratch + " RENAME TO locks"),
             "ERROR: " + kRefused + kCrLf + ":");
   Run("DROP TABLE " + scratch);
+  EXPECT_EQ(Type(*clerk, "CREATE TABLE " + scratch + " (A0 TEXT)"),
+            kCrLf + "ERROR" + kRefused + kCrLf + ":" + kCrLf + ":");
   auto next = LoggedIn("0");
   EXPECT_EQ(Type(*next, "LOGTO " + home_.account()).find("OK"), 2u);
-  // Files of the system account under other names are the account's as ever.
   Type(*clerk, "LOGTO " + home_.account());
-  const std::string made = Type(*clerk, "CREATE-FILE dm.ledger_" + home_.user() + " 2");
-  EXPECT_EQ(made, kCrLf + "OK" + kCrLf + ":" + kCrLf + ":");
-  Run("DROP TABLE ledger_" + home_.user());
+  EXPECT_EQ(Type(*clerk, "CREATE-FILE dm.ledger_" + home_.user() + " 2"),
+            kCrLf + "ERROR" + kRefused + kCrLf + ":" + kCrLf + ":");
 }
 
 // The embedded store's own (a server keeps its locks in the system account).

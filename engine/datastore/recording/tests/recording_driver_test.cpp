@@ -170,12 +170,15 @@ TEST(SystemTablesText, EverySpellingOfTheGuardedTablesIsCaught) {
   EXPECT_TRUE(MayReachSystemTables("SELECT COUNT(*) FROM `PrintHold`", "dm"));
   EXPECT_FALSE(MayReachSystemTables("SELECT * FROM printhold", "sales"));  // the user's own file
 
-  // Reading locks, and everything that names no guarded table, stays open.
+  // Reading locks, and everything that names no guarded table, stays open; every table of
+  // the system account is the administrator's to change, its catalog too.
   EXPECT_FALSE(MayReachSystemTables("SELECT * FROM locks", "dm"));
   EXPECT_FALSE(MayReachSystemTables("SELECT * FROM md", "dm"));
-  EXPECT_FALSE(MayReachSystemTables("DELETE FROM md WHERE A0 = 'x'", "dm"));
   EXPECT_FALSE(MayReachSystemTables("SELECT * FROM superusers", "dm"));
-  EXPECT_FALSE(MayReachSystemTables("INSERT INTO blocks VALUES (1)", "dm"));
+  EXPECT_TRUE(MayReachSystemTables("DELETE FROM md WHERE A0 = 'x'", "dm"));
+  EXPECT_TRUE(MayReachSystemTables("REPLACE INTO dm.md (A0, A1) VALUES ('HELLO', 'x')", "sales"));
+  EXPECT_TRUE(MayReachSystemTables("INSERT INTO blocks VALUES (1)", "dm"));
+  EXPECT_FALSE(MayReachSystemTables("DELETE FROM md WHERE A0 = 'x'", "sales"));
 }
 
 // What manages a server, or reads its own schemas, in every spelling the server reads it
@@ -258,8 +261,8 @@ TEST_F(RecordingDriverTest, TheGuardRefusesBeforeAnythingRuns) {
   EXPECT_EQ(ErrorNumber([&] { driver_.Query("SELECT A7 FROM users"); }, &description),
             dberr::kSystemTables);
   EXPECT_EQ(description,
-            "Only the administrator may read the password column or held print, or change the "
-            "users, locks, sessions and printhold tables");
+            "Only the administrator may read the password column or held print, or change the system "
+            "account's tables");
   EXPECT_EQ(ErrorNumber([&] { driver_.Execute("DELETE FROM locks"); }), dberr::kSystemTables);
   EXPECT_EQ(ErrorNumber([&] { driver_.Execute("DROP USER mary"); }, &description),
             dberr::kSystemTables);

@@ -527,8 +527,8 @@ TEST_F(SqliteDriverTest, TheGuardKeepsTypedStatementsOutOfTheSystemTables) {
     EXPECT_EQ(ErrorOf([&] { dm->Query(sql); }), dberr::kSystemTables) << sql;
   }
   EXPECT_EQ(DescriptionOf([&] { dm->Query("SELECT A7 FROM users"); }),
-            "Only the administrator may read the password column or held print, or change the "
-            "users, locks, sessions and printhold tables");
+            "Only the administrator may read the password column or held print, or change the system "
+            "account's tables");
   const char* changes[] = {
       "REPLACE INTO users (A0, A7, A8) VALUES ('admin', 'mine', '9')",
       "INSERT INTO users (A0, A8) VALUES ('me', '9')",
@@ -554,24 +554,21 @@ TEST_F(SqliteDriverTest, TheGuardKeepsTypedStatementsOutOfTheSystemTables) {
       // hide the locks file's table.
       "ALTER TABLE notes RENAME TO locks",
       "ALTER TABLE md ADD COLUMN A21 TEXT",
+      // Every table of the system account: the catalog's entries run as whoever types them.
+      "INSERT INTO md (A0, A1) VALUES ('HELLO', 'JScript')",
+      "DELETE FROM md",
+      "CREATE TABLE mine AS SELECT A0, A8 FROM users",
+      "CREATE TABLE temp.scratch (A0 TEXT)",
   };
   for (const char* sql : changes) {
     EXPECT_EQ(ErrorOf([&] { dm->Execute(sql); }), dberr::kSystemTables) << sql;
   }
-  // A TEMP table renamed after a guarded one would stand in its place on this connection.
-  dm->Execute("CREATE TABLE temp.scratch (A0 TEXT)");
-  EXPECT_EQ(ErrorOf([&] { dm->Execute("ALTER TABLE temp.scratch RENAME TO locks"); }),
-            dberr::kSystemTables);
-  dm->Execute("DROP TABLE temp.scratch");
-
-  // Everything else stays open: other columns of users, reading locks, the account's files.
+  // Reading stays open: other columns of users, locks, the catalog.
   EXPECT_EQ(All(*dm, "SELECT A0, A8 FROM users"), (Rows{{"admin", "3"}}));
   EXPECT_EQ(One(*dm, "SELECT count(*) FROM users"), "1");
   EXPECT_EQ(One(*dm, "SELECT UserInst FROM locks"), "admin*1");
   EXPECT_EQ(All(*dm, "SELECT name FROM pragma_table_info('md') WHERE cid = 0"), (Rows{{"A0"}}));
-  EXPECT_EQ(dm->Execute("INSERT INTO md (A0, A1) VALUES ('HELLO', 'JScript')"), 1);
-  dm->Execute("CREATE TABLE mine AS SELECT A0, A8 FROM users");
-  EXPECT_EQ(dm->Execute("DELETE FROM md"), 1);
+  EXPECT_EQ(One(*dm, "SELECT count(*) FROM md"), "0");
 
   // Nothing was read or changed; the engine's own statements run with the guard down.
   EXPECT_TRUE(dm->SetSystemTablesGuard(false));

@@ -1,6 +1,7 @@
 #include "log_syncs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "file_shared.h"
 
@@ -10,28 +11,61 @@ std::shared_ptr<LogSyncs> LogSyncs::Of(const std::filesystem::path& file) {
   return SharedByFile<LogSyncs>(file);
 }
 
-int LogSyncs::Sync(sqlite3* db) {
+std::uint64_t LogSyncs::Claim() {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t claim = ++claims_;
+  open_.push_back(claim);
+  return claim;
+}
+
+void LogSyncs::Settle(std::uint64_t claim, bool wrote) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase(open_, claim);
+    if (wrote) unsynced_.push_back(claim);
+    Advance();
+  }
+  // Whoever waits for it may now be the one to sync.
+  changed_.notify_all();
+}
+
+void LogSyncs::Advance() {
+  std::uint64_t first = claims_.load() + 1;
+  for (const auto* waited : {&open_, &unsynced_, &syncing_}) {
+    for (const std::uint64_t claim : *waited) first = std::min(first, claim);
+  }
+  durable_.store(first - 1);
+}
+
+int LogSyncs::AwaitDurable(sqlite3* db, std::uint64_t claim) {
+  if (durable_.load() >= claim) return SQLITE_OK;
   sqlite3_file* log = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
-      log == nullptr || log->pMethods == nullptr)
+      log == nullptr)
     return SQLITE_IOERR_FSYNC;
+  // A connection opens its log as it first reads: one that has not has neither read nor
+  // written anything to wait for.
+  if (log->pMethods == nullptr) return SQLITE_OK;
   std::unique_lock lock(mutex_);
-  const std::uint64_t mine = ++commits_;
-  while (durable_ < mine) {
-    if (syncing_) {
-      synced_.wait(lock);
+  while (durable_.load() < claim) {
+    const bool syncHelps =
+        !syncRuns_ && std::ranges::any_of(unsynced_, [&](std::uint64_t c) { return c <= claim; });
+    if (!syncHelps) {
+      changed_.wait(lock);
       continue;
     }
-    // Every commit counted so far has ended, so this sync covers them all: a file's sync
-    // takes whatever any connection of any process wrote to it before.
-    syncing_ = true;
-    const std::uint64_t covered = commits_;
+    // A file's sync takes whatever any connection of any process wrote to it before, so
+    // this one covers every commit settled so far.
+    syncing_ = std::exchange(unsynced_, {});
+    syncRuns_ = true;
     lock.unlock();
     const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
     lock.lock();
-    syncing_ = false;
-    if (rc == SQLITE_OK) durable_ = std::max(durable_, covered);
-    synced_.notify_all();
+    syncRuns_ = false;
+    if (rc != SQLITE_OK) unsynced_.insert(unsynced_.end(), syncing_.begin(), syncing_.end());
+    syncing_.clear();
+    Advance();
+    changed_.notify_all();
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;

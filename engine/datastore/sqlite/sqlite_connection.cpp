@@ -1,5 +1,6 @@
 #include "sqlite_connection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -319,10 +320,7 @@ Lease::~Lease() { GiveBack(); }
 
 sqlite3* Lease::db() const { return conn_->db(); }
 
-int Lease::FirstStep() {
-  if (!conn_->AwaitTurn(stmt_)) return SQLITE_BUSY;
-  return sqlite_detail::FirstStep(stmt_);
-}
+int Lease::FirstStep() { return conn_->FirstStep(stmt_); }
 
 void Lease::GiveBack() { Finish(); }
 
@@ -351,8 +349,9 @@ std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file, 
                               "PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit) +
                               "; PRAGMA mmap_size=" + std::to_string(SqliteDriver::kMemoryMap);
   // Asked after the switch: a file system without shared memory keeps the file's old mode,
-  // where SQLite must go on syncing each commit itself.
-  const std::string logged = set_wal ? "; PRAGMA journal_mode" : "";
+  // where SQLite must go on syncing each commit itself. Asked of reading connections too,
+  // since their snapshots wait for the shared syncs.
+  const std::string logged = "; PRAGMA journal_mode";
   std::string mode;
   const auto keepMode = [](void* out, int, char** values, char**) {
     if (values[0] != nullptr) *static_cast<std::string*>(out) = values[0];
@@ -367,8 +366,10 @@ std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file, 
   // Without write turns no commit would pass through the shared sync.
   if (rc == SQLITE_OK && mode == "wal" && conn->turns_ != nullptr) {
     conn->syncs_ = LogSyncs::Of(file);
-    if (conn->syncs_ != nullptr)
+    if (conn->syncs_ != nullptr) {
+      sqlite3_commit_hook(db, &Connection::OnCommit, conn.get());
       rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
   }
   if (rc != SQLITE_OK) {
     throw VbError(dberr::kUnspecified, Utf8ToLatin1(std::string(sqlite3_errmsg(db)) + ": " + name));
@@ -440,14 +441,49 @@ unsigned Connection::DataVersion() const {
   return version;
 }
 
+int Connection::FirstStep(sqlite3_stmt* stmt) {
+  if (!AwaitTurn(stmt)) return SQLITE_BUSY;
+  // Only the main database's log is synced here: the locks file, attached beside it, is not
+  // kept across a crash.
+  const bool fresh = syncs_ != nullptr && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE;
+  const int rc = sqlite_detail::FirstStep(stmt);
+  if (fresh) seen_ = std::max(seen_, syncs_->LastClaim());
+  // Rows show what the snapshot holds, so the commits in it must be on the disk first. A
+  // count or an error tells what the statement's own transaction did, which is answered
+  // for at its end: the wait is made there, and a write's own sync then serves both, while
+  // the turn is already passed on.
+  if (rc != SQLITE_ROW || seen_ == 0) return rc;
+  const int synced = syncs_->AwaitDurable(db_, std::exchange(seen_, 0));
+  return synced == SQLITE_OK ? rc : synced;
+}
+
+int Connection::OnCommit(void* self) {
+  auto* conn = static_cast<Connection*>(self);
+  // Without the turn a commit is the locks file's, as the connection attaches it.
+  if (conn->holdsTurn_) {
+    // A turn commits once; were there another, the first would be over by now.
+    if (conn->claim_ != 0) conn->syncs_->Settle(conn->claim_, /*wrote=*/true);
+    conn->claim_ = conn->syncs_->Claim();
+  }
+  return 0;  // the commit goes ahead
+}
+
 int Connection::GiveTurnWhenDone() {
-  if (!holdsTurn_ || sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return SQLITE_OK;
-  holdsTurn_ = false;
-  turns_->Give();
-  // Only the main database's log is synced here: the locks file, attached beside it, is
-  // not kept across a crash.
-  if (syncs_ == nullptr || DataVersion() == versionAtTurn_) return SQLITE_OK;
-  return syncs_->Sync(db_);
+  if (holdsTurn_) {
+    if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return SQLITE_OK;
+    holdsTurn_ = false;
+    if (claim_ != 0) {
+      // Every commit of a write transaction on the main database moves its data version,
+      // even one that changed no row; the locks file's commits do not.
+      const bool wrote = DataVersion() != versionAtTurn_;
+      syncs_->Settle(claim_, wrote);
+      if (wrote) seen_ = std::max(seen_, claim_);
+      claim_ = 0;
+    }
+    turns_->Give();
+  }
+  if (seen_ == 0) return SQLITE_OK;
+  return syncs_->AwaitDurable(db_, std::exchange(seen_, 0));
 }
 
 int Connection::GiveBack(std::string sql, sqlite3_stmt* stmt) {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -81,7 +82,9 @@ class Lease {
 
   // The statement's first step (FirstStep), after the connection's write turn when the
   // statement writes (Connection::AwaitTurn). A turn that does not come is SQLITE_BUSY at
-  // once.
+  // once. A step that gives a row of a snapshot returns it only once the commits the snapshot
+  // may hold are on the disk (log_syncs.h); a failed sync is then its result. Otherwise that
+  // wait is left to the statement's giving back, or, inside a write transaction, to its end.
   int FirstStep();
 
  private:
@@ -130,11 +133,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   friend class Lease;
   Connection(sqlite3* db, std::shared_ptr<WriteTurns> turns) : db_(db), turns_(std::move(turns)) {}
+  // Lease::FirstStep.
+  int FirstStep(sqlite3_stmt* stmt);
   // Returns what GiveTurnWhenDone does.
   int GiveBack(std::string sql, sqlite3_stmt* stmt);
-  // Gives the write turn back once no write transaction is open, then syncs the log when the
-  // turn changed the main database: SQLITE_OK or the sync's failure.
+  // Gives the write turn back once no write transaction is open, then waits until the turn's
+  // commit, and whatever the connection's last snapshot may hold, is on the disk: SQLITE_OK
+  // or the sync's failure.
   int GiveTurnWhenDone();
+  // SQLite's commit hook: claims the commit of a turn (log_syncs.h).
+  static int OnCommit(void* self);
   // SQLite's count of the changes to the main database, by any connection.
   unsigned DataVersion() const;
   // SQLite's busy handler: pauses briefly and asks for another try until kBusyLimit.
@@ -154,7 +162,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool holdsTurn_ = false;
   std::shared_ptr<LogSyncs> syncs_;  // null: SQLite syncs each commit itself
   unsigned versionAtTurn_ = 0;
-  std::vector<Idle> idle_;  // least recently used first
+  std::uint64_t claim_ = 0;  // the turn's commit, claimed and not yet settled
+  std::uint64_t seen_ = 0;   // the last claim the snapshot may hold, not yet waited for
+  std::vector<Idle> idle_;   // least recently used first
   int leased_ = 0;
   std::shared_ptr<Connection> writer_;
   std::chrono::steady_clock::time_point busySince_;

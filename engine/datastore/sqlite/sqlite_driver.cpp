@@ -249,7 +249,9 @@ SqliteDriver::ConnectionPtr SqliteDriver::IdleReader() {
 
 bool SqliteDriver::MainHasTemp() {
   Lease lease = main_->Prepare("SELECT 1 FROM temp.sqlite_master LIMIT 1");
-  const int rc = lease.FirstStep();
+  // TEMP is the connection's own, so no one's commit is waited for here: the query that
+  // follows waits for those it may see.
+  const int rc = sqlite3_step(lease.stmt());
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw StatementError(lease.db(), rc);
   return rc == SQLITE_ROW;
 }

@@ -14,10 +14,12 @@
 // it fails once another process has committed since; a port that walks a list and writes
 // its items would then fail whenever another port wrote. Reading connections take a fresh
 // snapshot for every query once their previous cursor has finished, so each query sees
-// every committed write, the driver's own included. last_insert_rowid(), changes() and
-// total_changes() answer for the main connection wherever the query runs. While the main
-// connection holds TEMP tables or views, which are its own, every query runs on it.
-// Connection settings changed with PRAGMA apply to the main connection only.
+// every committed write, the driver's own included. A write of this process's sessions is
+// seen only once it is on the disk, so that no session shows what a power cut could take
+// back (log_syncs.h). last_insert_rowid(), changes() and total_changes() answer for the main
+// connection wherever the query runs. While the main connection holds TEMP tables or views,
+// which are its own, every query runs on it. Connection settings changed with PRAGMA apply to
+// the main connection only.
 //
 // Statements a user typed (Driver::SetSystemTablesGuard): while the guard is up every
 // statement is compiled afresh under SQLite's authorizer, which refuses the password column,

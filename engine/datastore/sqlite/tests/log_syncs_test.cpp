@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver_home_test.h"
+#include "shim_vfs.h"
 #include "sqlite_driver.h"
 #include "vb_error.h"
 
@@ -28,94 +29,33 @@ struct LogProbe {
 LogProbe probe;
 thread_local std::uint64_t lastWrite = 0;
 
-struct ProbedFile {
-  sqlite3_file base;
-  sqlite3_file* real;
-  bool log;
-};
-sqlite3_vfs* realVfs = nullptr;
-
-sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<ProbedFile*>(f)->real; }
-
-int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
-int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
-  return Real(f)->pMethods->xRead(Real(f), b, n, at);
-}
-int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
-  const int rc = Real(f)->pMethods->xWrite(Real(f), b, n, at);
-  if (reinterpret_cast<ProbedFile*>(f)->log) lastWrite = ++probe.writes;
-  return rc;
-}
-int Truncate(sqlite3_file* f, sqlite3_int64 size) {
-  return Real(f)->pMethods->xTruncate(Real(f), size);
-}
-int Sync(sqlite3_file* f, int flags) {
-  const std::uint64_t before = probe.writes.load();
-  const int rc = Real(f)->pMethods->xSync(Real(f), flags);
-  if (rc == SQLITE_OK && reinterpret_cast<ProbedFile*>(f)->log) {
-    ++probe.syncs;
-    std::uint64_t seen = probe.durable.load();
-    while (seen < before && !probe.durable.compare_exchange_weak(seen, before)) {
-    }
+// Counts into the probe what SQLite writes to and syncs of its logs.
+class ProbedLogs : public ShimVfs {
+  void* Opened(const char*, int flags) override {
+    return (flags & SQLITE_OPEN_WAL) != 0 ? this : nullptr;
   }
-  return rc;
-}
-int Size(sqlite3_file* f, sqlite3_int64* size) {
-  return Real(f)->pMethods->xFileSize(Real(f), size);
-}
-int Lock(sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); }
-int Unlock(sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); }
-int Reserved(sqlite3_file* f, int* out) {
-  return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
-}
-int Control(sqlite3_file* f, int op, void* arg) {
-  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
-}
-int Sector(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
-int Traits(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
-int ShmMap(sqlite3_file* f, int i, int size, int extend, void volatile** out) {
-  return Real(f)->pMethods->xShmMap(Real(f), i, size, extend, out);
-}
-int ShmLock(sqlite3_file* f, int at, int n, int flags) {
-  return Real(f)->pMethods->xShmLock(Real(f), at, n, flags);
-}
-void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
-int ShmUnmap(sqlite3_file* f, int drop) { return Real(f)->pMethods->xShmUnmap(Real(f), drop); }
-int Fetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
-  return Real(f)->pMethods->xFetch(Real(f), at, n, out);
-}
-int Unfetch(sqlite3_file* f, sqlite3_int64 at, void* p) {
-  return Real(f)->pMethods->xUnfetch(Real(f), at, p);
-}
-
-const sqlite3_io_methods kProbedMethods = {
-    3,       Close,  Read,   Write,  Truncate, Sync,       Size,     Lock,  Unlock, Reserved,
-    Control, Sector, Traits, ShmMap, ShmLock,  ShmBarrier, ShmUnmap, Fetch, Unfetch};
-
-int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-  auto* probed = reinterpret_cast<ProbedFile*>(f);
-  probed->real = reinterpret_cast<sqlite3_file*>(probed + 1);
-  probed->log = (flags & SQLITE_OPEN_WAL) != 0;
-  const int rc = realVfs->xOpen(realVfs, name, probed->real, flags, outFlags);
-  probed->base.pMethods = probed->real->pMethods != nullptr ? &kProbedMethods : nullptr;
-  return rc;
-}
+  int Write(sqlite3_file* f, void* log, const void* b, int n, sqlite3_int64 at) override {
+    const int rc = Real(f)->xWrite(f, b, n, at);
+    if (log != nullptr) lastWrite = ++probe.writes;
+    return rc;
+  }
+  int Sync(sqlite3_file* f, void* log, int flags) override {
+    const std::uint64_t before = probe.writes.load();
+    const int rc = Real(f)->xSync(f, flags);
+    if (rc == SQLITE_OK && log != nullptr) {
+      ++probe.syncs;
+      std::uint64_t seen = probe.durable.load();
+      while (seen < before && !probe.durable.compare_exchange_weak(seen, before)) {
+      }
+    }
+    return rc;
+  }
+};
 
 class LogSyncsTest : public DriverHomeTest {
  protected:
-  static void SetUpTestSuite() {
-    realVfs = sqlite3_vfs_find(nullptr);
-    vfs_ = *realVfs;
-    vfs_.zName = "orvik-log-probe";
-    vfs_.szOsFile = static_cast<int>(sizeof(ProbedFile)) + realVfs->szOsFile;
-    vfs_.xOpen = Open;
-    vfs_.pAppData = nullptr;
-    sqlite3_vfs_register(&vfs_, /*makeDflt=*/1);
-  }
-  static void TearDownTestSuite() {
-    sqlite3_vfs_unregister(&vfs_);
-    sqlite3_vfs_register(realVfs, /*makeDflt=*/1);
-  }
+  static void SetUpTestSuite() { probed_ = std::make_unique<ProbedLogs>(); }
+  static void TearDownTestSuite() { probed_.reset(); }
   void SetUp() override {
     DriverHomeTest::SetUp();
     SqliteDriver::CreateAccount(home_, "demo");
@@ -123,7 +63,7 @@ class LogSyncsTest : public DriverHomeTest {
   // Whether everything this thread wrote to a log is covered by a finished sync.
   static bool OnTheDisk() { return probe.durable.load() >= lastWrite; }
 
-  static inline sqlite3_vfs vfs_{};
+  static inline std::unique_ptr<ProbedLogs> probed_;
 };
 
 // Sessions writing one account side by side are each answered only once what they wrote

@@ -112,6 +112,26 @@ void HandLogin(benchmark::State& state) {
 }
 BENCHMARK(HandLogin)->Apply(WithSessions);
 
+// A refused login, for a user who exists and for one who does not: the two must take the
+// same time, or the answer tells which names are users.
+void RefusedLogin(benchmark::State& state) {
+  BenchHome& home = Home();
+  const std::string login =
+      "LOGIN " + std::string(state.range(0) == 0 ? "nobody_here" : home.user()) + " wrong-password";
+  for (auto _ : state) {
+    auto port = home.engine().MakePort();
+    std::string sentence = login;
+    if (port->ExecutePS(sentence) == "OK") state.SkipWithError("a wrong password logged in");
+  }
+}
+BENCHMARK(RefusedLogin)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +142,7 @@ int main(int argc, char** argv) {
                                       {"Login/50", "Login/1"},
                                       {"Login/500", "Login/1"},
                                       {"HandLogin/50", "HandLogin/1"},
-                                      {"HandLogin/500", "HandLogin/1"}},
+                                      {"HandLogin/500", "HandLogin/1"},
+                                      {"RefusedLogin/0", "RefusedLogin/1"}},
                                      orvik::bench::Clock::kWall);
 }

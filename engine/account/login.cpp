@@ -113,10 +113,15 @@ Status Login::Validate(std::string_view sessionState) {
   Status opened =
       account_.OpenRecordset("select * from users where A0 = '" + user + "';", rs, true);
   if (!opened.ok())
-    opened =
-        account_.OpenRecordset("select * from users where ItemID = '" + user + "';", rs, true);
+    opened = account_.OpenRecordset("select * from users where ItemID = '" + user + "';", rs, true);
   if (!opened.ok()) return opened;
-  if (rs->AtEOF()) return Refusal();
+  if (rs->AtEOF()) {
+    // Where the engine checks the password itself, an unknown name costs what a wrong
+    // password does.
+    if (dialect.Numbering() == SessionNumbering::kRegistry)
+      CheckPasswordOfNobody(account_.LoginPassword());
+    return Refusal();
+  }
   userRow_.clear();
   for (int i = 0; i < rs->FieldCount(); ++i) userRow_.push_back(Text(rs->Value(i)));
   const std::string keyColumn = rs->FieldCount() > 0 ? rs->FieldName(0) : std::string();
@@ -132,8 +137,7 @@ Status Login::Validate(std::string_view sessionState) {
       const std::string stored = Column(7);
       const PasswordCheck check = CheckPassword(account_.LoginPassword(), stored);
       if (check == PasswordCheck::kWrong) return Refusal();
-      if (check != PasswordCheck::kMatches)
-        StorePasswordHash(keyColumn, passwordColumn, stored);
+      if (check != PasswordCheck::kMatches) StorePasswordHash(keyColumn, passwordColumn, stored);
       identified = Register(sessionState);
       break;
     }

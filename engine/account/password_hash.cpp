@@ -86,12 +86,18 @@ PasswordCheck CheckPassword(std::string_view typed, std::string_view stored) {
     if (!hash.empty()) {
       if (!SameText(hash, stored)) return PasswordCheck::kWrong;
       return stored.starts_with(CurrentPrefix()) ? PasswordCheck::kMatches
-                                          : PasswordCheck::kMatchesOutdated;
+                                                 : PasswordCheck::kMatchesOutdated;
     }
   }
   // Kept in clear from before: compared as it always was, without regard to case.
   return SameText(LowerCase(stored), typed) ? PasswordCheck::kMatchesStoredClear
                                             : PasswordCheck::kWrong;
+}
+
+void CheckPasswordOfNobody(std::string_view typed) {
+  // A hash of this build's method and cost, as every stored one becomes at its next login.
+  static const std::string nobody = HashPassword("");
+  (void)CheckPassword(typed, nobody);
 }
 
 }  // namespace orvik

@@ -33,6 +33,10 @@ enum class PasswordCheck {
 // Compares a typed password (lower-cased) with the value the users table holds.
 PasswordCheck CheckPassword(std::string_view typed, std::string_view stored);
 
+// Spends on `typed` the work a check against a stored hash takes, for a user who does not
+// exist: a refusal that came sooner would tell which names are users.
+void CheckPasswordOfNobody(std::string_view typed);
+
 }  // namespace orvik
 
 #endif  // ORVIK_ENGINE_DATASTORE_PASSWORD_HASH_H_

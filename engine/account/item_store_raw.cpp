@@ -64,6 +64,13 @@ FileVariable ParsedFor(std::string_view fileVariable, std::string_view id) {
   return FileVariable::Parse(fileVariable);
 }
 
+// The file variable, for an id about to be stored: an empty one is no item's, whatever a
+// datastore's key column would take.
+FileVariable WrittenFor(std::string_view fileVariable, std::string_view id) {
+  if (id.empty()) throw KeyRefused();
+  return ParsedFor(fileVariable, id);
+}
+
 Target TargetOf(std::string_view fileVariable, std::string_view id) {
   Target t{ParsedFor(fileVariable, id), {}, {}};
   if (!t.fv.Split(&t.account, &t.file)) {
@@ -157,7 +164,7 @@ Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, 
 Status ItemStore::ReadAttributeRaw(std::string& value, std::string_view fileVariable,
                                    std::string_view id, std::int32_t attribute) {
   try {
-    const FileVariable fv = ParsedFor(fileVariable, id);
+    const FileVariable fv = WrittenFor(fileVariable, id);
     if (fv.ItemMode()) {
       std::string item;
       const Status read = ReadItemRaw(item, fileVariable, id);
@@ -197,6 +204,7 @@ Status ItemStore::ReadAttributeRaw(std::string& value, std::string_view fileVari
 Status ItemStore::WriteItemRaw(std::string_view item, std::string_view fileVariable,
                                std::string_view id, const std::string* releasing, bool claim) {
   try {
+    WrittenFor(fileVariable, id);
     const Target t = TargetOf(fileVariable, id);
     const WritePlace place(account_, t.account, t.file);
     Driver& driver = *place.driver;

@@ -239,14 +239,19 @@ class Dialect {
   std::string LocksTableSql(std::string_view table) const;
   // How a port reaches the system account's table `name`.
   virtual SystemTableRoute SystemTableOf(std::string_view name) const;
-  // The check by which a key column refuses a key longer than an item id (layout.h), as a
-  // column constraint; empty where the datastore refuses a key that does not fit anyway.
+  // The check by which a key column refuses a key that is empty or longer than an item id
+  // (layout.h), as a column constraint; empty where the datastore refuses such a key anyway.
   virtual std::string KeyCheck() const { return {}; }
   // Key columns made before they had the check lack it. On a server, the query that lists
   // such tables in every database, a row each as UncheckedKey has them, and the statement that
   // gives one of them the check; empty where there is none to find that way.
   virtual std::string UncheckedKeysQuery() const { return {}; }
   virtual std::string AddKeyCheckSql(const UncheckedKey& key) const {
+    (void)key;
+    return {};
+  }
+  // A query whose one value counts the ids of `key`'s table that its check would refuse.
+  virtual std::string RefusedKeysCountSql(const UncheckedKey& key) const {
     (void)key;
     return {};
   }

@@ -78,11 +78,11 @@ class EmbeddedStore : public Dialect {
   // Lock keys are the engine's own: kept folded, NOCASE alone tells them apart.
   std::string StoredLockKey(std::string key) const override { return UpperCase(key); }
   SessionNumbering Numbering() const override { return SessionNumbering::kRegistry; }
-  // SQLite keeps a key whole, whatever its declared width. Named, so that the driver can tell
-  // its failure; the same text serves as a table constraint.
+  // SQLite keeps a key whole, whatever its declared width, and takes NULL or a blob in a key
+  // column as any other value. Named, so that the driver can tell its failure; the same text
+  // serves as a table constraint.
   std::string KeyCheck() const override {
-    return "CONSTRAINT " + std::string(kKeyLengthCheck) +
-           " CHECK (length(A0) <= " + std::to_string(kItemIdLength) + ")";
+    return "CONSTRAINT " + std::string(kKeyLengthCheck) + " " + std::string(kEmbeddedKeyCheck);
   }
 
  protected:

@@ -122,18 +122,28 @@ class MariaDb : public Dialect {
   }
   // The server names it after its column (`<table>.A0`), which is how its driver tells it.
   std::string KeyCheck() const override {
-    return "CHECK (CHAR_LENGTH(A0) <= " + std::to_string(kItemIdLength) + ")";
+    return "CHECK (CHAR_LENGTH(A0) BETWEEN 1 AND " + std::to_string(kItemIdLength) + ")";
   }
-  // Key columns as they were made before: CHAR(25), whatever their collation.
+  // Key columns as they were made before: CHAR(25), whatever their collation, or with a
+  // check of their length alone, which let an empty id in.
   std::string UncheckedKeysQuery() const override {
     return "SELECT c.TABLE_SCHEMA, c.TABLE_NAME, c.CHARACTER_SET_NAME, c.COLLATION_NAME "
            "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
            "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME "
            "WHERE t.TABLE_TYPE = 'BASE TABLE' AND c.ORDINAL_POSITION = 1 AND c.COLUMN_NAME = 'A0' "
-           "AND c.DATA_TYPE = 'char' AND c.CHARACTER_MAXIMUM_LENGTH = " +
+           "AND ((c.DATA_TYPE = 'char' AND c.CHARACTER_MAXIMUM_LENGTH = " +
            std::to_string(kItemIdLength) +
-           " AND c.TABLE_SCHEMA NOT IN ('mysql', 'information_schema', 'performance_schema', "
+           ") OR (c.DATA_TYPE = 'varchar' AND c.CHARACTER_MAXIMUM_LENGTH = " +
+           std::to_string(kKeyColumnWidth) +
+           " AND EXISTS (SELECT 1 FROM information_schema.CHECK_CONSTRAINTS k "
+           "WHERE k.CONSTRAINT_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = c.TABLE_NAME AND "
+           "k.CONSTRAINT_NAME = 'A0' AND k.CHECK_CLAUSE NOT LIKE '%between%'))) "
+           "AND c.TABLE_SCHEMA NOT IN ('mysql', 'information_schema', 'performance_schema', "
            "'sys')";
+  }
+  std::string RefusedKeysCountSql(const UncheckedKey& key) const override {
+    return "SELECT COUNT(*) FROM " + QuotedName(key.database) + "." + QuotedName(key.table) +
+           " WHERE NOT (CHAR_LENGTH(A0) BETWEEN 1 AND " + std::to_string(kItemIdLength) + ")";
   }
   std::string AddKeyCheckSql(const UncheckedKey& key) const override {
     // The primary key stays as it is; so do the rows, which CHAR(25) kept short enough.

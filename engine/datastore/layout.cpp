@@ -44,9 +44,9 @@ void CheckItemId(std::string_view id) {
   }
 }
 
-VbError KeyTooLong() {
+VbError KeyRefused() {
   return VbError(dberr::kIdTooLong,
-                 "An ItemID is longer than " + std::to_string(kItemIdLength) + " characters");
+                 "An ItemID must be text of 1 to " + std::to_string(kItemIdLength) + " characters");
 }
 
 bool SameKey(std::string_view stored, std::string_view id) {

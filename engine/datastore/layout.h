@@ -44,8 +44,14 @@ inline constexpr std::string_view kSystemAccount = "dm";
 inline constexpr std::string_view kControlItemKey = "<&NUM>";
 // The length of an item id. A longer id is refused, never cut.
 inline constexpr std::size_t kItemIdLength = 25;
-// The name of the key columns' check on the embedded store, which reports it by name.
+// The name of the key columns' check on the embedded store, which reports it by name, and
+// the check itself: an id is text of 1 to kItemIdLength characters. Files made before checked
+// the length alone (kEmbeddedFormerKeyCheck).
 inline constexpr std::string_view kKeyLengthCheck = "ItemIDLength";
+inline constexpr std::string_view kEmbeddedKeyCheck =
+    "CHECK (typeof(A0) = 'text' AND length(A0) BETWEEN 1 AND 25)";
+inline constexpr std::string_view kEmbeddedFormerKeyCheck = "CHECK (length(A0) <= 25)";
+static_assert(kItemIdLength == 25, "the key checks spell the length out");
 // The embedded store's collation of key columns: SQLite's own.
 inline constexpr std::string_view kKeyCollation = "NOCASE";
 // The collation key columns of homes made before had, which only the engine knows. It is
@@ -69,9 +75,10 @@ void RunAsOne(Driver& driver, const std::vector<std::string>& statements,
 // Refuses (VbError kIdTooLong) an id longer than kItemIdLength: a server would cut it, and
 // two long ids would then name one item.
 void CheckItemId(std::string_view id);
-// What a driver raises for a statement that a key column's check refused: kIdTooLong, as
-// CheckItemId, though the statement's id is not known.
-VbError KeyTooLong();
+// What a driver raises for a statement that a key column's check refused (an id that is
+// longer than kItemIdLength, empty, NULL or no text at all), and what a write of an empty id
+// is refused with: kIdTooLong, as CheckItemId, though the statement's id is not known.
+VbError KeyRefused();
 
 // Whether a key the datastore found for `id` is `id` by the engine's rule. The servers'
 // key collations pad with blanks, so blanks at the end do not count.

@@ -35,6 +35,13 @@ std::vector<UncheckedKey> UncheckedKeys(Driver& admin, const Dialect& dialect) {
 void CheckServerKeys(Driver& admin, const Dialect& dialect, const Report& report) {
   if (dialect.UncheckedKeysQuery().empty()) return;
   for (const UncheckedKey& key : UncheckedKeys(admin, dialect)) {
+    const std::string refused = Text(Rows(admin, dialect.RefusedKeysCountSql(key)).at(0).at(0));
+    if (refused != "0") {
+      report(key.database + "." + key.table + " holds " + refused + " item ids that are empty " +
+             "or longer than " + std::to_string(kItemIdLength) +
+             " characters: mend them and set up again to give its key its check");
+      continue;
+    }
     try {
       admin.Execute(dialect.AddKeyCheckSql(key));
     } catch (...) {
@@ -45,7 +52,7 @@ void CheckServerKeys(Driver& admin, const Dialect& dialect, const Report& report
       if (still) throw;
       continue;
     }
-    report("gave the key of " + key.database + "." + key.table + " its length check");
+    report("gave the key of " + key.database + "." + key.table + " its check");
   }
 }
 
@@ -72,8 +79,12 @@ bool HoldsComments(const std::string& sql) {
   return sql.find("--") != std::string::npos || sql.find("/*") != std::string::npos;
 }
 
-// The definition with the check added as a table constraint.
+// The definition with the check of today: the former one replaced, or the check added as a
+// table constraint.
 std::string WithKeyCheck(const std::string& sql, const Dialect& dialect) {
+  if (const std::size_t at = FindNoCase(sql, kEmbeddedFormerKeyCheck); at != std::string::npos)
+    return sql.substr(0, at) + std::string(kEmbeddedKeyCheck) +
+           sql.substr(at + kEmbeddedFormerKeyCheck.size());
   const std::size_t close = sql.rfind(')');
   if (close == std::string::npos) return {};
   return sql.substr(0, close) + ", " + dialect.KeyCheck() + sql.substr(close);
@@ -118,7 +129,8 @@ Upgrade Plan(Driver& d, const Dialect& dialect, const std::string& account, cons
     const std::string name = Text(row[0]), sql = Text(row[1]);
     if (!HasOldKey(d, name)) continue;
     const bool former = FindNoCase(sql, kFormerKey) != std::string::npos;
-    const bool check = FindNoCase(sql, kKeyLengthCheck) == std::string::npos;
+    const bool check = FindNoCase(sql, kKeyLengthCheck) == std::string::npos ||
+                       FindNoCase(sql, kEmbeddedFormerKeyCheck) != std::string::npos;
     const bool keyed = former || FindNoCase(sql, kKey) != std::string::npos;
     const std::string where = account + "." + name;
     if (!former && !check) {
@@ -141,13 +153,14 @@ Upgrade Plan(Driver& d, const Dialect& dialect, const std::string& account, cons
       plan.recollated.push_back(name);
     }
     if (check) {
-      const std::vector<std::vector<DbValue>> longer =
-          Rows(d, "SELECT COUNT(*) FROM " + dialect.QuotedName(name) + " WHERE length(A0) > " +
-                      std::to_string(kItemIdLength));
-      if (const std::string n = Text(longer.at(0).at(0)); n != "0") {
-        report(where + " holds " + n + " item ids longer than " + std::to_string(kItemIdLength) +
-               " characters, which no program can read: shorten them and set up again to give "
-               "its key its length check");
+      const std::vector<std::vector<DbValue>> refused =
+          Rows(d, "SELECT COUNT(*) FROM " + dialect.QuotedName(name) + " WHERE NOT " +
+                      std::string(kEmbeddedKeyCheck.substr(std::string_view("CHECK ").size())));
+      if (const std::string n = Text(refused.at(0).at(0)); n != "0") {
+        report(where + " holds " + n + " item ids that are empty, no text or longer than " +
+               std::to_string(kItemIdLength) +
+               " characters, which no program can read: mend them and set up again to give "
+               "its key its check");
       } else {
         edited = WithKeyCheck(edited, dialect);
         plan.checked.push_back(name);
@@ -199,7 +212,7 @@ void UpgradeEmbeddedKeys(Driver& d, const Dialect& dialect, const std::string& a
     throw;
   }
   for (const std::string& name : plan.checked)
-    report("gave the key of " + account + "." + name + " its length check");
+    report("gave the key of " + account + "." + name + " its check");
   for (const std::string& name : plan.recollated)
     report("gave the key of " + account + "." + name + " the collation " +
            std::string(kKeyCollation) + ", which every SQLite tool knows");

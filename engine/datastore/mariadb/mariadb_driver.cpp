@@ -134,7 +134,7 @@ VbError StatementError(unsigned int code, std::string_view sqlstate, const char*
     return VbError(dberr::kReadOnly, std::string(kReadOnlyRefused));
   std::string text = Description(code, message);
   if (code == ER_CONSTRAINT_FAILED && text.find(".A0` failed") != std::string::npos)
-    return KeyTooLong();
+    return KeyRefused();
   return VbError(ErrorNumber(code, sqlstate), std::move(text));
 }
 

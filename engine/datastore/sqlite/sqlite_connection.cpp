@@ -220,7 +220,7 @@ VbError StatementError(sqlite3* db, int rc) {
   std::string text = Utf8ToLatin1(own ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   int number = dberr::kErrorsInCommand;
   if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-    if (text == "CHECK constraint failed: " + std::string(kKeyLengthCheck)) return KeyTooLong();
+    if (text == "CHECK constraint failed: " + std::string(kKeyLengthCheck)) return KeyRefused();
     number = dberr::kIntegrity;
   } else if (IsBusy(rc)) {
     number = dberr::kConflict;

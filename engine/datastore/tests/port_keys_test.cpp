@@ -61,6 +61,12 @@ TEST_F(PortKeysTest, IdsOfTwentyFiveCharactersAreKeptWholeLongerOnesRefused) {
     EXPECT_FALSE(a_->Delete(Variant(fv_), Variant(id26)));
     EXPECT_EQ(a_->ErrorDetail().substr(0, 5), "[916]");
   }
+  // An empty id is no item's, whichever member writes it.
+  EXPECT_FALSE(a_->WWrite("empty", fv_, ""));
+  EXPECT_EQ(a_->ErrorDetail(), "[916] An ItemID must be text of 1 to 25 characters");
+  EXPECT_FALSE(a_->WWriteVU("empty", fv_, "", 1));
+  EXPECT_EQ(a_->ErrorDetail().substr(0, 5), "[916]");
+  ASSERT_TRUE(a_->Release());
   EXPECT_EQ(Read(id25), "twenty-five\xFE");
   EXPECT_EQ(LockRows(), 0);
 }

@@ -26,20 +26,29 @@ class LongKeysTest : public ::testing::Test {
   bool MySql() const { return home_.dataStore() == "MYSQL"; }
   Driver& Connection() { return *Parts(t_.port()).account.Connection(); }
 
-  // Keys of 26, 30, 37 and 300 characters typed into `table`: each refused, and kKept, which
-  // the table holds with "kept" in `column`, stays the only item.
+  // Keys of 26, 30, 37 and 300 characters typed into `table`, an empty one and none at all,
+  // and on the embedded store NULL and blobs: each refused, and kKept, which the table holds
+  // with "kept" in `column`, stays the only item.
   void ExpectLongKeysRefused(const std::string& table, const std::string& column) {
     // The last is what a server without strict mode cuts a long key to CHAR(255): 25
     // characters and blanks, which a CHAR column drops.
+    std::vector<std::string> keys;
     for (const std::string& key : {kKept + "Z", kKept + "Z-oth", kKept + "Z-other-item",
-                                   kKept + std::string(274, ' ') + "Z"}) {
+                                   kKept + std::string(274, ' ') + "Z", std::string()})
+      keys.push_back("'" + key + "'");
+    if (!MySql()) keys.insert(keys.end(), {"NULL", "X'41424344'", "CAST('abcd' AS BLOB)"});
+    const std::string refused = "ERROR: [916] An ItemID must be text of 1 to 25 characters";
+    for (const std::string& key : keys) {
       for (const std::string verb : {"INSERT", "REPLACE"}) {
-        EXPECT_EQ(Type(verb + " INTO " + table + " (A0, " + column + ") VALUES ('" + key +
-                       "', 'clobbered')"),
-                  "ERROR: [916] An ItemID is longer than 25 characters" + kCrLf + ":")
-            << verb << " " << key.size() << " into " << table;
+        EXPECT_EQ(Type(verb + " INTO " + table + " (A0, " + column + ") VALUES (" + key +
+                       ", 'clobbered')"),
+                  refused + kCrLf + ":")
+            << verb << " " << key << " into " << table;
       }
     }
+    EXPECT_EQ(Type("INSERT INTO " + table + " (" + column + ") VALUES ('no key')"),
+              refused + kCrLf + ":")
+        << table;
     auto rows =
         Connection().Query("SELECT A0, " + column + " FROM " + table + " WHERE A0 <> '<&NUM>'");
     ASSERT_TRUE(rows->Next()) << table;
@@ -83,6 +92,14 @@ TEST_F(LongKeysTest, TheSetUpGivesAnOlderHomeTheCheck) {
   c.Execute(OldTable("oldf", 2));
   for (const std::string table : {"md", "oldf"})
     c.Execute("INSERT INTO " + table + " (A0, A1) VALUES ('" + kKept + "', 'kept')");
+  // Files whose check looked at the length alone.
+  c.Execute("CREATE TABLE lenf (A0 " +
+            std::string(MySql() ? "VARCHAR(255) CHARACTER SET latin1 COLLATE latin1_general_ci "
+                                  "PRIMARY KEY CHECK (CHAR_LENGTH(A0) <= 25), A1 LONGTEXT NOT NULL"
+                                : "CHAR(25) COLLATE NOCASE CONSTRAINT idxItemID PRIMARY KEY "
+                                  "CONSTRAINT ItemIDLength CHECK (length(A0) <= 25), A1 TEXT") +
+            ")");
+  c.Execute("INSERT INTO lenf (A0, A1) VALUES ('" + kKept + "', 'kept')");
   // The embedded store kept a long key whole, where no program can read it.
   const std::string stored = kKept + "Z-other-item";
   if (!MySql()) {
@@ -100,12 +117,13 @@ TEST_F(LongKeysTest, TheSetUpGivesAnOlderHomeTheCheck) {
   setUp();
   ExpectLongKeysRefused("md", "A1");
   ExpectLongKeysRefused("oldf", "A1");
+  ExpectLongKeysRefused("lenf", "A1");
   const std::string mine = home_.account() + ".";
   if (!MySql()) {
     EXPECT_EQ(std::count(reports.begin(), reports.end(),
-                         mine + "oldlong holds 1 item ids longer than 25 characters, which no "
-                                "program can read: shorten them and set up again to give its "
-                                "key its length check"),
+                         mine + "oldlong holds 1 item ids that are empty, no text or longer than "
+                                "25 characters, which no program can read: mend them and set up "
+                                "again to give its key its check"),
               1);
   }
 

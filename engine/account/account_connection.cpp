@@ -64,6 +64,7 @@ ConnectParams AccountConnection::ParamsFor(const std::string& account) const {
   ConnectParams p = dialect_.ConnectParamsFor(settings_, home_, account);
   p.user = loginUser_;
   p.password = loginPassword_;
+  p.byPasswordOnly = true;
   if (!pinned_.empty()) {
     if (pinned_.front() == '/') {
       p.socket = pinned_;

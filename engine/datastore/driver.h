@@ -109,6 +109,9 @@ struct ConnectParams {
   // Servers: how long connecting, and each read and write of a statement, may take before
   // the connection counts as lost; 0: the driver's own limits.
   int timeoutSeconds = 0;
+  // A user's own login: only the password typed may let him in, never what the server knows
+  // of the process that connects (the socket's peer, as MariaDB's unix_socket takes it).
+  bool byPasswordOnly = false;
 };
 
 // What a connection finds its server to be when it is made.

@@ -480,6 +480,25 @@ std::optional<std::vector<std::string>> FirstRow(MYSQL* mysql, std::string_view 
   return out;
 }
 
+// Whether the login the connection is made as lets in whoever the server takes the connecting
+// process for, whatever the password: through the socket, a login "root" would be let in as
+// the server's root by the console's own identity.
+bool LetInByIdentity(MYSQL* mysql) {
+  if (mysql_real_query(mysql, "SHOW GRANTS", 11)) return false;
+  ResultPtr result(mysql_store_result(mysql));
+  bool identity = false;
+  while (MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr) {
+    const std::string grant = row[0] != nullptr ? LowerCase(row[0]) : std::string();
+    const std::size_t via = grant.find(" identified via ");
+    if (via == std::string::npos) continue;
+    for (std::string_view plugin : {"unix_socket", "named_pipe", "gssapi"})
+      identity = identity || grant.find(plugin, via) != std::string::npos;
+  }
+  result.reset();
+  DrainResults(mysql);
+  return identity;
+}
+
 // What the server is. A server that answers none of the questions (MySQL) is a server alone.
 ServerFacts ReadFacts(MYSQL* mysql) {
   static constexpr std::string_view kQuestions[] = {
@@ -608,6 +627,11 @@ void MariaDbDriver::Connect(const ConnectParams& params) {
       continue;
     }
     KeepFromChildren(mysql);
+    if (target.byPasswordOnly && protocol == MYSQL_PROTOCOL_SOCKET && LetInByIdentity(mysql)) {
+      // The same answer as a wrong password: nothing tells what the login is.
+      throw VbError(dberr::kUnspecified,
+                    "Access denied for user '" + target.user + "'@'localhost' (using password: YES)");
+    }
     const char* server = mysql_get_server_info(mysql);
     const bool compound = server != nullptr && std::strstr(server, "MariaDB") != nullptr &&
                           mysql_get_server_version(mysql) >= 100500;

@@ -5,19 +5,12 @@
 namespace orvik {
 
 std::string ShownText(std::string_view value) {
-  static constexpr std::string_view kMarkers[] = {protocol::kPortDisconnect,
-                                                  protocol::kEndOfTransmission};
   std::string out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    out.push_back(value[i]);
-    if (value[i] != '<') continue;  // both markers open with it
-    for (std::string_view m : kMarkers) {
-      if (EqualsNoCase(value.substr(i, m.size()), m)) {
-        out.push_back(' ');
-        break;
-      }
-    }
+  out.reserve(value.size() + value.size() / 8);
+  for (char c : value) {
+    out.push_back(c);
+    // Every tag the client reads opens with it, the two markers too.
+    if (c == '<') out.push_back(' ');
   }
   return out;
 }

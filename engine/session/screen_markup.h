@@ -3,9 +3,10 @@
 // Session output is text for a terminal, with markup for the graphical client (the tags and
 // markers both sides use are engine_protocol.h's). Two markers are commands to whoever reads
 // the output: the disconnect marker makes the host hang up, the end of a transmission ends
-// one. Data a user can store (item values, table and account names, the status lines of the
-// process list) may hold them too, and must not hang up or cut short whoever lists it: every
-// listing passes such data through ShownText.
+// one, and the screen client obeys every tag (key definitions, popups, settings). Data a user
+// can store (item values, table and account names, the status lines of the process list) may
+// hold them too, and must not hang up, cut short or drive the screen of whoever lists it:
+// every listing passes such data through ShownText.
 //
 // Builders here make the engine's own texts exactly; callers fill in what varies. Any
 // thread; bytes in, bytes out.
@@ -23,8 +24,8 @@ namespace orvik {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
-// `value` with a blank after the first character of every marker (found without regard to
-// case), so that it reads the same and commands nothing.
+// `value` with a blank after every "<", so that it reads the same on a terminal and opens no
+// tag and no marker.
 std::string ShownText(std::string_view value);
 
 // --- Terminal screens of the graphical client -----------------------------------------

@@ -69,7 +69,8 @@ TEST(DialectTest, TextIsQuotedForEachServer) {
 TEST(DialectTest, TheStatementsThatMakeTables) {
   EXPECT_EQ(Embedded().FileTableSql(TableTemplate::kDataColumns, "t", 2),
             "CREATE TABLE t(A0 CHAR(25) COLLATE NOCASE CONSTRAINT idxItemID PRIMARY KEY "
-            "CONSTRAINT ItemIDLength CHECK (length(A0) <= 25), A1 TEXT, A2 TEXT)");
+            "CONSTRAINT ItemIDLength CHECK (typeof(A0) = 'text' AND length(A0) BETWEEN 1 AND 25), "
+            "A1 TEXT, A2 TEXT)");
   // The embedded store's tables come with the index of their folded keys; the servers'
   // collations do without.
   const auto dictionary = Embedded().FileTableStatements(TableTemplate::kDictionary, "t");
@@ -79,7 +80,7 @@ TEST(DialectTest, TheStatementsThatMakeTables) {
   EXPECT_EQ(MariaDb().FileTableStatements(TableTemplate::kDataColumns, "s.t", 1).size(), 1u);
   EXPECT_EQ(MariaDb().FileTableSql(TableTemplate::kDataItem, "s.t"),
             "CREATE TABLE s.t(A0 VARCHAR(255) CHARACTER SET latin1 COLLATE latin1_general_ci "
-            "PRIMARY KEY CHECK (CHAR_LENGTH(A0) <= 25), ITEM LONGTEXT NOT NULL)");
+            "PRIMARY KEY CHECK (CHAR_LENGTH(A0) BETWEEN 1 AND 25), ITEM LONGTEXT NOT NULL)");
   EXPECT_EQ(SqlServer().FileTableSql(TableTemplate::kControlItem, "t"),
             "INSERT INTO t_dict(A0, A7) VALUES('<&NUM>', 'N')");
   EXPECT_EQ(MariaDb().FileTableSql(TableTemplate::kDictionary, "t").substr(0, 22),

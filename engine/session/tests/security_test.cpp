@@ -377,6 +377,22 @@ TEST_F(SecurityTest, MarkersInStoredNamesAreShownNotObeyed) {
   EXPECT_EQ(files.find("</TX>"), std::string::npos) << files;
   // (a server may keep table names in lower case)
   EXPECT_NE(LowerCase(files).find("x< &port_disconnect>< /tx>"), std::string::npos) << files;
+  // An item an ordinary user stored, listed to the administrator's screen client: its key
+  // definitions and popups are text, not orders.
+  const std::string stored = "<INI F5=LISTU><POPUP>owned</POPUP>";
+  Run("CREATE TABLE notes (A0 " + std::string(Embedded() ? "TEXT" : "VARCHAR(25)") +
+          " PRIMARY KEY, A1 TEXT)",
+      home_.account());
+  Run("INSERT INTO notes (A0, A1) VALUES ('<POPUP>k', '" + stored + "')", home_.account());
+  for (const std::string term : {"VT100", "VBGUI"}) {
+    admin->port().SetTermType(term);
+    const std::string listed = Type(*admin, "SELECT * FROM notes");
+    for (const char* tag : {"<INI", "<POPUP", "</POPUP"})
+      EXPECT_EQ(listed.find(tag), std::string::npos) << term << ": " << listed;
+    EXPECT_NE(listed.find("< INI F5=LISTU>< POPUP>owned< /POPUP>"), std::string::npos) << listed;
+    Type(*admin, "q");
+  }
+  admin->port().SetTermType("VT100");
   if (!Embedded()) return;  // a server's process list holds no status lines of ours
 
   // A status line holds what its user typed; LISTU shows it to the administrator.

@@ -7,10 +7,11 @@ namespace orvik {
 std::string ShownText(std::string_view value) {
   std::string out;
   out.reserve(value.size() + value.size() / 8);
-  for (char c : value) {
-    out.push_back(c);
-    // Every tag the client reads opens with it, the two markers too.
-    if (c == '<') out.push_back(' ');
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    out.push_back(value[i]);
+    // Every tag the client reads opens with it, the two markers too; one a blank follows
+    // names no tag already.
+    if (value[i] == '<' && i + 1 < value.size() && value[i + 1] != ' ') out.push_back(' ');
   }
   return out;
 }

@@ -24,8 +24,8 @@ namespace orvik {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
-// `value` with a blank after every "<", so that it reads the same on a terminal and opens no
-// tag and no marker.
+// `value` with a blank after every "<" that lacks one, so that it reads the same on a terminal
+// and opens no tag and no marker.
 std::string ShownText(std::string_view value);
 
 // --- Terminal screens of the graphical client -----------------------------------------

@@ -1,8 +1,11 @@
 #include "setup.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "datastore_kinds.h"
 #include "driver.h"
@@ -236,7 +239,9 @@ std::set<ServerLogin> LoginsToNarrow(Driver& admin, const Dialect& dialect, cons
 void NarrowLogin(Driver& admin, const Dialect& dialect, const ServerLogin& login,
                  bool administrator, const Report& report) {
   // Another set-up that narrows the same login at the same moment may take its role between
-  // the grant and the default: the last one to revoke grants it again.
+  // the grant and the default: the last one to revoke grants it again. Each waits a moment
+  // drawn at random before it tries again, so that two do not go on meeting in step.
+  thread_local std::minstd_rand random(std::random_device{}());
   for (int attempt = 1;; ++attempt) {
     try {
       for (const std::string& statement :
@@ -244,7 +249,8 @@ void NarrowLogin(Driver& admin, const Dialect& dialect, const ServerLogin& login
         admin.Execute(statement);
       break;
     } catch (...) {
-      if (attempt == 3) throw;
+      if (attempt == 6) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % (10 * attempt) + 1));
     }
   }
   report("gave login " + login.first + "@" + login.second + " the rights of " +

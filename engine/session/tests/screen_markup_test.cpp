@@ -7,10 +7,11 @@
 namespace orvik {
 namespace {
 
-TEST(MarkupTest, StoredMarkersReadTheSameAndCommandNothing) {
-  EXPECT_EQ(ShownText("a<&port_disconnect>b</tx>c<TX>"), "a< &port_disconnect>b< /tx>c<TX>");
-  EXPECT_EQ(ShownText("<<&PORT_DISCONNECT>"), "<< &PORT_DISCONNECT>");
-  EXPECT_EQ(ShownText("plain < text"), "plain < text");
+TEST(MarkupTest, StoredMarkupReadsTheSameAndCommandsNothing) {
+  EXPECT_EQ(ShownText("a<&port_disconnect>b</tx>c<TX>"), "a< &port_disconnect>b< /tx>c< TX>");
+  EXPECT_EQ(ShownText("<<&PORT_DISCONNECT>"), "< < &PORT_DISCONNECT>");
+  EXPECT_EQ(ShownText("plain < text<"), "plain < text<");
+  EXPECT_EQ(ShownText("<INI F5=LISTU><popup>x</POPUP>"), "< INI F5=LISTU>< popup>x< /POPUP>");
   // A grid cell also keeps its backslashes from starting the next cell.
   EXPECT_EQ(GridCell("a\\b</TX>"), "a/b< /TX>");
 }

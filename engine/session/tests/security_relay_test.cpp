@@ -77,8 +77,10 @@ TEST_F(SecurityOverRelayTest, AnOrdinaryUserReachesOnlyWhatIsHis) {
   out = Ask(*clerk, "PERL /etc/passwd MAIN", "ERROR: [985]");
   EXPECT_EQ(out.find("root"), std::string::npos) << out;
   Ask(*clerk, "JSCRIPT ../../../../etc/hosts.js MAIN", "ERROR: [985]");
-  // What he may do, he does.
-  Ask(*clerk, "CREATE TABLE \"x<&PORT_DISCONNECT></TX>\" (A0 TEXT)", "\r\n0\r\n:");
+  // The system account's tables are the administrator's to make; what the clerk may do, he
+  // does.
+  Ask(*clerk, "CREATE TABLE \"x<&PORT_DISCONNECT></TX>\" (A0 TEXT)", "ERROR[984]");
+  Ask(*boss, "CREATE TABLE \"x<&PORT_DISCONNECT></TX>\" (A0 TEXT)", "\r\n0\r\n:");
   Ask(*clerk, "SWRITE k <&PORT_DISCONNECT></TX>", "OK");
 
   // The administrator reads passwords (hashes) and lists both, and stays connected.

@@ -79,8 +79,21 @@ bool HolderGone(Driver& dm, const Dialect& dialect, UserRegistry* registry,
   }
 }
 
+std::int64_t FreeLockOfGone(Driver& dm, const Dialect& dialect, const std::string& locksTable,
+                            const std::string& key, const std::string& holder,
+                            bool throughRoutine) {
+  const DbValue p[] = {key, holder};
+  if (!throughRoutine) {
+    return dm.Execute(
+        dialect.NoWait(dm, "DELETE FROM " + locksTable + " WHERE A0 = ? AND UserInst = ?"), p);
+  }
+  auto freed =
+      dm.Lookup("CALL " + dialect.SystemTableOf("free_gone_lock").table + "(?, ?)", p);
+  return freed->Next() ? std::stoll(freed->Row()[0].value_or("0")) : 0;
+}
+
 std::int64_t RemoveStaleLocks(Driver& dm, const Dialect& dialect, const std::string& locksTable,
-                              UserRegistry* registry) {
+                              UserRegistry* registry, bool throughRoutine) {
   // Every session is judged, those without locks too: a session that died holding none
   // leaves a row all the same.
   const auto sessions = JudgedSessions(dm, dialect, std::nullopt);
@@ -110,12 +123,9 @@ std::int64_t RemoveStaleLocks(Driver& dm, const Dialect& dialect, const std::str
                             std::span<const DbValue>(&p, 1));
       while (rows->Next()) keys.push_back(rows->Row()[0].value_or(""));
     }
-    const std::string remove =
-        dialect.NoWait(dm, "DELETE FROM " + locksTable + " WHERE A0 = ? AND UserInst = ?");
     for (const std::string& key : keys) {
-      const DbValue p[] = {key, holder};
       try {
-        removed += dm.Execute(remove, p);
+        removed += FreeLockOfGone(dm, dialect, locksTable, key, holder, throughRoutine);
       } catch (const VbError& e) {
         // Held open by a transaction: another port takes it over just now.
         if (e.number() != dberr::kConflict) throw;

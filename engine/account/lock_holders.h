@@ -46,10 +46,19 @@ void MarkSessionAlive(Driver& dm, const Dialect& dialect, const std::string& use
 bool HolderGone(Driver& dm, const Dialect& dialect, UserRegistry* registry,
                 const std::string& userInst);
 
-// Removes every row of `locksTable` whose holder is gone, and the rows of the sessions table
-// of sessions gone without locks; returns how many locks went.
+// Frees the lock `key` of `holder`, judged gone, without waiting for a row another session's
+// transaction holds (dberr::kConflict, then). `throughRoutine`: where a user may change only
+// his own sessions' locks, through the system account's routine, which frees it only if the
+// server finds the holder gone too. The rows freed.
+std::int64_t FreeLockOfGone(Driver& dm, const Dialect& dialect, const std::string& locksTable,
+                            const std::string& key, const std::string& holder,
+                            bool throughRoutine);
+
+// Removes every row of `locksTable` whose holder is gone (through the routine, with
+// `throughRoutine`), and the rows of the sessions table of sessions gone without locks;
+// returns how many locks went.
 std::int64_t RemoveStaleLocks(Driver& dm, const Dialect& dialect, const std::string& locksTable,
-                              UserRegistry* registry);
+                              UserRegistry* registry, bool throughRoutine = false);
 
 // For the console's start: removes the stale locks of the engine home `home`, whose
 // settings file holds `settings` and whose user registry is `registry`. On the

@@ -104,7 +104,7 @@ Status LockTable::LockOn(Driver& d, const std::string& table, const std::string&
   const auto taken = [&] {
     try {
       const DbValue row[] = {keyParam, holder_};
-      d.Execute(dialect.LockTakeSql(table, transactional), row);
+      d.Execute(dialect.LockTakeSql(WriteTable(table), transactional), row);
       return true;
     } catch (const VbError& e) {
       if (e.number() != dberr::kIntegrity) throw;
@@ -123,9 +123,7 @@ Status LockTable::LockOn(Driver& d, const std::string& table, const std::string&
       const bool own = found && found->owner == holder_ && SameKey(found->key, key);
       if (found && !own) {
         if (!reclaimed && HolderGone(d, dialect, registry_, found->owner)) {
-          const DbValue row[] = {found->key, found->owner};
-          d.Execute(dialect.NoWait(d, "DELETE FROM " + table + " WHERE A0 = ? AND UserInst = ?"),
-                    row);
+          FreeLockOfGone(d, dialect, table, found->key, found->owner, ownRows_);
           reclaimed = true;
           continue;
         }
@@ -170,8 +168,8 @@ Status LockTable::Lock(const std::string& tablePart, const std::string& id, bool
 std::int64_t LockTable::FreeKey(Driver& d, const std::string& table, const std::string& key,
                                bool ours) {
   const DbValue p[] = {key, holder_};
-  const std::string sql =
-      account_.dialect().NoWait(d, "DELETE FROM " + table + " WHERE A0 = ? AND UserInst = ?");
+  const std::string sql = account_.dialect().NoWait(
+      d, "DELETE FROM " + WriteTable(table) + " WHERE A0 = ? AND UserInst = ?");
   for (int attempt = 1;; ++attempt) {
     try {
       return d.Execute(sql, p);
@@ -258,12 +256,16 @@ bool LockTable::Transactional() const {
   return driver != nullptr && driver->RunsTransactions() && CombinesWithItems();
 }
 
-const std::string& LockTable::CombinedOn(const Driver& driver) const {
+std::string LockTable::CombinedOn(const Driver& driver) const {
   if (account_.SystemTableDriver("locks", nullptr) != &driver || !CombinesWithItems()) {
     // A statement elsewhere would take or free no lock: never run it so.
     throw VbError(dberr::kUnspecified, "The item's lock is on another connection");
   }
-  return locksTable_;
+  return WriteTable(locksTable_);
+}
+
+std::string LockTable::WriteTable(const std::string& table) const {
+  return ownRows_ ? account_.dialect().SystemTableOf("own_locks").table : table;
 }
 
 std::unique_ptr<Cursor> LockTable::TakeAndRead(Driver& driver, const std::string& tablePart,
@@ -271,7 +273,7 @@ std::unique_ptr<Cursor> LockTable::TakeAndRead(Driver& driver, const std::string
                                                std::span<const DbValue> params) {
   CheckItemId(id);
   CheckLease();
-  const std::string& table = CombinedOn(driver);
+  const std::string table = CombinedOn(driver);
   const std::string key = Key(tablePart, id);
   std::vector<DbValue> all{account_.dialect().StoredLockKey(key), holder_};
   all.insert(all.end(), params.begin(), params.end());
@@ -315,7 +317,7 @@ void LockTable::WriteAndRelease(Driver& driver, const std::string& sql,
                                 std::span<const DbValue> params, const std::string& key,
                                 bool claim) {
   CheckLease();
-  const std::string& table = CombinedOn(driver);
+  const std::string table = CombinedOn(driver);
   const DbValue stored{account_.dialect().StoredLockKey(key)};
   std::vector<DbValue> all{stored, holder_};
   all.insert(all.end(), params.begin(), params.end());
@@ -430,7 +432,7 @@ void LockTable::Drop(const std::string& key) {
   if (d == nullptr)
     throw VbError(rserr::kObjectClosed, "Operation is not allowed when the object is closed.");
   const DbValue p[] = {account_.dialect().StoredLockKey(key), holder_};
-  d->Execute("DELETE FROM " + table + " WHERE A0 = ? AND UserInst = ?", p);
+  d->Execute("DELETE FROM " + WriteTable(table) + " WHERE A0 = ? AND UserInst = ?", p);
   took_.erase(key);
 }
 
@@ -450,7 +452,7 @@ void LockTable::MarkSessionAlive(int waitSeconds) {
 void LockTable::RemoveStaleLocks() {
   try {
     WithLocksOnce([&](Driver& d, const std::string& table) {
-      return orvik::RemoveStaleLocks(d, account_.dialect(), table, registry_);
+      return orvik::RemoveStaleLocks(d, account_.dialect(), table, registry_, ownRows_);
     });
   } catch (...) {
     // The next port that asks for a stale lock's item removes it then.

@@ -64,6 +64,10 @@ class LockTable {
     deferredKey_.clear();
   }
   const std::string& Holder() const { return holder_; }
+  // Whether the session changes its lock rows through the system account's view of its own
+  // rows, and frees a gone holder's through the routine that checks it is gone (a server
+  // whose set-up made them: dialect.h, SystemRoutines); otherwise on the table itself.
+  void SetOwnRows(bool ownRows) { ownRows_ = ownRows; }
   // Whether the session still counts as alive to the others; while it does not, nothing is
   // locked or written ("[928]"). None: always.
   void SetLeaseCheck(std::function<bool()> held) { leaseHeld_ = std::move(held); }
@@ -132,8 +136,9 @@ class LockTable {
   void RemoveStaleLocks();
 
  private:
-  // The locks table's statement name on `driver`, which must be its connection.
-  const std::string& CombinedOn(const Driver& driver) const;
+  // The name under which this port takes and frees its lock rows on `driver`, which must be
+  // the locks table's connection.
+  std::string CombinedOn(const Driver& driver) const;
   // Runs `statement(driver, table)` against the locks table, again after a conflict with
   // another session (a rolled-back statement) up to ten times.
   template <typename F>
@@ -148,6 +153,8 @@ class LockTable {
   // another session's transaction holds: one that is not `ours` (this port did not take it)
   // is then that session's, and nothing is freed. The rows freed.
   std::int64_t FreeKey(Driver& d, const std::string& table, const std::string& key, bool ours);
+  // Where this session's rows of the locks table `table` are taken and freed.
+  std::string WriteTable(const std::string& table) const;
   // Throws VbError kSessionLost while the session does not count as alive.
   void CheckLease() const;
   // Whether the deferred transaction is still open, and holds the lock of `key`.
@@ -158,6 +165,7 @@ class LockTable {
   std::string holder_;
   UserRegistry* registry_ = nullptr;
   std::function<bool()> leaseHeld_;
+  bool ownRows_ = false;
   std::set<std::string> took_;  // the keys of the locks this port took and has not freed
   // The key of the lock taken by the transaction the last read for update left open.
   std::string deferredKey_;

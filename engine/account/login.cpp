@@ -90,6 +90,9 @@ bool Login::IsAdministrator() const { return Val(Privilege()) >= 3; }
 void Login::SetUserInst(std::string userInst) {
   userInst_ = std::move(userInst);
   locks_.SetHolder(userInst_, registered_ ? registry_.get() : nullptr);
+  // A row in the sessions table was added through the system account's routine: its views
+  // and routines are there for the locks too.
+  locks_.SetOwnRows(sessionRow_ > 0);
 }
 
 void Login::EndSession() {
@@ -189,7 +192,7 @@ Status Login::NumberBySessionTable(std::string_view sessionState) {
   status_ = SessionStatus{account_.Account(), std::string(sessionState), "Login " + LoginStamp()};
   try {
     number = SessionTable(account_.dialect())
-                 .Add(dm, user, facts.node, account_.Settings().sessionLease, Privilege(), status_);
+                 .Add(dm, facts.node, account_.Settings().sessionLease, Privilege(), status_);
   } catch (const VbError& e) {
     // A home set up before the sessions table was.
     if (e.number() == dberr::kNoSuchTable) return NumberByConnection();

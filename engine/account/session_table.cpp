@@ -66,17 +66,17 @@ SessionTable::SessionTable(const Dialect& dialect, LeaseJudge& judge)
       ownView_(dialect.SystemTableOf("own_sessions").table),
       judge_(judge) {}
 
-std::int64_t SessionTable::Add(Driver& dm, const std::string& user, const std::string& node,
-                               int leaseSeconds, const std::string& privilege,
-                               const SessionStatus& status) const {
-  const DbValue row[] = {user,           node,         std::to_string(leaseSeconds),
-                         status.account, privilege,    status.state,
-                         status.action};
-  dm.Execute("INSERT INTO " + table_ +
-                 " (LoginUser, Node, Lease, Beat, Renewed, Account, Privilege, State, Action, "
-                 "Changed) VALUES (?, ?, ?, 0, NOW(), ?, ?, ?, ?, NOW())",
-             row);
-  auto id = dm.Lookup("SELECT LAST_INSERT_ID()");
+std::string SessionTable::Routine(std::string_view name, int parameters) const {
+  std::string call = "CALL " + dialect_.SystemTableOf(name).table + "(";
+  for (int i = 0; i < parameters; ++i) call += i ? ", ?" : "?";
+  return call + ")";
+}
+
+std::int64_t SessionTable::Add(Driver& dm, const std::string& node, int leaseSeconds,
+                               const std::string& privilege, const SessionStatus& status) const {
+  const DbValue row[] = {node,         std::to_string(leaseSeconds), status.account, privilege,
+                         status.state, status.action};
+  auto id = dm.Lookup(Routine("add_session", 6), row);
   if (!id->Next() || Number(id->Row()[0]) <= 0)
     throw VbError(dberr::kUnspecified, "The session was given no number");
   return Number(id->Row()[0]);
@@ -85,11 +85,12 @@ std::int64_t SessionTable::Add(Driver& dm, const std::string& user, const std::s
 bool SessionTable::Renew(Driver& dm, std::int64_t number, const SessionStatus* status) const {
   if (status == nullptr) {
     const DbValue p{std::to_string(number)};
-    return dm.Execute("UPDATE " + table_ + " SET Beat = Beat + 1, Renewed = NOW() WHERE Number = ?",
+    return dm.Execute("UPDATE " + ownView_ +
+                          " SET Beat = Beat + 1, Renewed = NOW() WHERE Number = ?",
                       std::span<const DbValue>(&p, 1)) > 0;
   }
   const DbValue p[] = {status->account, status->state, status->action, std::to_string(number)};
-  return dm.Execute("UPDATE " + table_ +
+  return dm.Execute("UPDATE " + ownView_ +
                         " SET Beat = Beat + 1, Renewed = NOW(), Account = ?, State = ?, "
                         "Action = ?, Changed = NOW() WHERE Number = ?",
                     p) > 0;
@@ -97,7 +98,7 @@ bool SessionTable::Renew(Driver& dm, std::int64_t number, const SessionStatus* s
 
 void SessionTable::Remove(Driver& dm, std::int64_t number) const {
   const DbValue p{std::to_string(number)};
-  dm.Execute("DELETE FROM " + table_ + " WHERE Number = ?", std::span<const DbValue>(&p, 1));
+  dm.Execute("DELETE FROM " + ownView_ + " WHERE Number = ?", std::span<const DbValue>(&p, 1));
   judge_.Forget(number);
 }
 
@@ -133,8 +134,10 @@ std::vector<SessionLiveness> SessionTable::Judge(Driver& dm, const std::string& 
       // Only as it was seen: a session that renewed meanwhile is alive after all. (What was
       // seen of it stays: should the transaction this runs in be rolled back, the next look
       // finds it gone again at once.)
+      // The server removes it only if it finds it gone too: nobody ends another's session.
       const DbValue p[] = {std::to_string(row.seen.number), std::to_string(row.beat)};
-      row.seen.gone = dm.Execute("DELETE FROM " + table_ + " WHERE Number = ? AND Beat = ?", p) > 0;
+      auto removed = dm.Lookup(Routine("end_gone_session", 2), p);
+      row.seen.gone = removed->Next() && Number(removed->Row()[0]) > 0;
     }
     out.push_back(std::move(row.seen));
   }

@@ -78,16 +78,18 @@ class SessionTable {
   // The table of `dialect`, and the view through which users read their own rows whole.
   explicit SessionTable(const Dialect& dialect, LeaseJudge& judge = LeaseJudge::Shared());
 
-  // The row of a new session of `user` on `node` that renews every quarter of `leaseSeconds`;
-  // its number. Throws dberr::kNoSuchTable where the home has no sessions table.
-  std::int64_t Add(Driver& dm, const std::string& user, const std::string& node, int leaseSeconds,
+  // The row of a new session, of the user the connection `dm` logged in as, on `node`, that
+  // renews every quarter of `leaseSeconds`; its number, which the server chooses. Throws
+  // dberr::kNoSuchTable where the home has no sessions table or no routine to add to it (a
+  // set-up of before, or a server that runs none).
+  std::int64_t Add(Driver& dm, const std::string& node, int leaseSeconds,
                    const std::string& privilege, const SessionStatus& status) const;
   // Renews the row (with what the session does now, when given); false when it is gone.
   bool Renew(Driver& dm, std::int64_t number, const SessionStatus* status) const;
   void Remove(Driver& dm, std::int64_t number) const;
 
   // Judges every row (or the row of `number` alone), as seen from the node `node`; removes
-  // the rows of the sessions found gone.
+  // the rows of the sessions found gone, where the server finds them gone too.
   std::vector<SessionLiveness> Judge(Driver& dm, const std::string& node,
                                      std::optional<std::int64_t> number = std::nullopt) const;
 
@@ -99,6 +101,9 @@ class SessionTable {
                    const SessionStatus& ownStatus) const;
 
  private:
+  // "CALL" of the system account's routine `name` with `parameters` placeholders.
+  std::string Routine(std::string_view name, int parameters) const;
+
   const Dialect& dialect_;
   std::string table_;
   std::string ownView_;

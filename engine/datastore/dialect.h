@@ -318,8 +318,18 @@ class Dialect {
   // logins, or gives them their rights by other means.
 
   // The statements that make both roles and give them their rights on the system account's
-  // tables, which exist by then; run again, they change nothing.
-  virtual std::vector<std::string> LoginRolesSql() const { return {}; }
+  // tables, which exist by then; run again, they change nothing. With `ownRows` the system
+  // account has the views and routines of SystemRoutines, through which alone a user changes
+  // the sessions and locks tables, and only his own sessions' rows.
+  virtual std::vector<std::string> LoginRolesSql(bool ownRows) const {
+    (void)ownRows;
+    return {};
+  }
+  // The routines of the system account (name, the statement that makes it), made where the
+  // server runs compound statements: a session's row added (its number the server's own
+  // choice), and another session's row, or a lock of a session, removed only when the server
+  // itself finds that session gone.
+  virtual std::vector<std::pair<std::string, std::string>> SystemRoutines() const { return {}; }
   // A query with one parameter, the administrator the set-up works as, whose rows name his
   // hosts, each with "1" where the server uses that row (one that names a host by its name is
   // ignored by a server that resolves no names); and the statements that let him give both

@@ -214,23 +214,71 @@ class MariaDb : public Dialect {
     return out;
   }
 
-  std::vector<std::string> LoginRolesSql() const override {
+  std::vector<std::string> LoginRolesSql(bool ownRows) const override {
     const std::string user = std::string(kUserRole), admin = std::string(kAdminRole);
-    return {
+    std::vector<std::string> out = {
         "CREATE ROLE IF NOT EXISTS " + user,
         "CREATE ROLE IF NOT EXISTS " + admin,
         "GRANT SELECT ON dm.users TO " + user,
         "GRANT SELECT ON dm.md TO " + user,
-        "GRANT SELECT, INSERT, DELETE ON dm.locks TO " + user,
-        // Every session keeps its own row and judges the others' by what tells whether they
-        // live; what they do is the administrator's to see (LISTU), and each user's own.
-        "GRANT SELECT (Number, LoginUser, Node, Lease, Beat), INSERT, UPDATE, DELETE ON "
-        "dm.sessions TO " +
-            user,
-        "GRANT SELECT ON dm.own_sessions TO " + user,
         "GRANT SELECT, INSERT ON dm.printhold TO " + user,
         "GRANT " + std::string(kAccountRights) + " ON dm.* TO " + admin,
         "GRANT PROCESS ON *.* TO " + admin,
+        // Every session judges the others by what tells whether they live; what they do is
+        // the administrator's to see (LISTU), and each user's own.
+        "GRANT SELECT (Number, LoginUser, Node, Lease, Beat) ON dm.sessions TO " + user,
+        "GRANT SELECT ON dm.own_sessions TO " + user,
+        "GRANT SELECT ON dm.locks TO " + user,
+    };
+    if (!ownRows) {
+      // A server without the routines: each session keeps its rows on the tables themselves.
+      out.push_back("GRANT INSERT, UPDATE, DELETE ON dm.sessions TO " + user);
+      out.push_back("GRANT INSERT, DELETE ON dm.locks TO " + user);
+      return out;
+    }
+    // A user changes his own sessions' rows through the views alone; the routines add his
+    // row and remove those of sessions the server finds gone. The rights a set-up of before
+    // gave on the tables themselves are taken back (the grants above keep a row of rights
+    // there, without which the server would refuse to take back what is not held).
+    out.insert(out.end(),
+               {"GRANT UPDATE (Beat, Renewed, Account, State, Action, Changed), DELETE ON "
+                "dm.own_sessions TO " + user,
+                "GRANT SELECT, INSERT, DELETE ON dm.own_locks TO " + user,
+                "REVOKE INSERT, UPDATE, DELETE ON dm.sessions FROM " + user,
+                "REVOKE INSERT, DELETE ON dm.locks FROM " + user});
+    for (const auto& [name, body] : SystemRoutines()) {
+      for (const std::string& role : {user, admin})
+        out.push_back("GRANT EXECUTE ON PROCEDURE dm." + name + " TO " + role);
+    }
+    return out;
+  }
+
+  // The number is the server's own choice, and so is the user named in the row: one user
+  // cannot take another's name, nor push the numbers past what a session can be given.
+  // Another session's row goes when its mark is free on this node (its connection ended
+  // here), or when it has not been renewed for its lease by this node's clock; a lock goes
+  // with its session's row and mark. Each answers how many rows it removed.
+  std::vector<std::pair<std::string, std::string>> SystemRoutines() const override {
+    return {
+        {"add_session",
+         "CREATE PROCEDURE dm.add_session(IN node VARCHAR(255), IN lease INT, IN account "
+         "VARCHAR(255), IN privilege VARCHAR(255), IN state VARCHAR(255), IN action "
+         "VARCHAR(255)) SQL SECURITY DEFINER BEGIN INSERT INTO dm.sessions (LoginUser, Node, "
+         "Lease, Beat, Renewed, Account, Privilege, State, Action, Changed) VALUES "
+         "(SUBSTRING_INDEX(USER(), '@', 1), node, LEAST(GREATEST(lease, 2), 3600), 0, NOW(), "
+         "account, privilege, state, action, NOW()); SELECT LAST_INSERT_ID(); END"},
+        {"end_gone_session",
+         "CREATE PROCEDURE dm.end_gone_session(IN n BIGINT, IN b BIGINT) SQL SECURITY DEFINER "
+         "BEGIN DELETE FROM dm.sessions WHERE Number = n AND Beat = b AND " +
+             SessionMarkUsed("CONCAT(LoginUser, '*', Number)") +
+             " IS NULL AND ((Node = @@server_uid AND Beat > 0) OR Renewed <= NOW() - INTERVAL "
+             "Lease SECOND); SELECT ROW_COUNT(); END"},
+        {"free_gone_lock",
+         "CREATE PROCEDURE dm.free_gone_lock(IN k VARCHAR(255), IN holder VARCHAR(255)) SQL "
+         "SECURITY DEFINER BEGIN DELETE FROM dm.locks WHERE A0 = k AND UserInst = holder AND " +
+             SessionMarkUsed("holder") +
+             " IS NULL AND NOT EXISTS (SELECT 1 FROM dm.sessions s WHERE CONCAT(s.LoginUser, "
+             "'*', s.Number) = holder); SELECT ROW_COUNT(); END"},
     };
   }
   std::string AdministratorHostsQuery() const override {
@@ -314,6 +362,12 @@ class MariaDb : public Dialect {
             {"own_sessions",
              "CREATE SQL SECURITY DEFINER VIEW own_sessions AS SELECT * FROM sessions WHERE "
              "LoginUser = SUBSTRING_INDEX(USER(), '@', 1)",
+             {}},
+            // The locks of the user's own sessions, the only ones he may take or free.
+            {"own_locks",
+             "CREATE SQL SECURITY DEFINER VIEW own_locks AS SELECT * FROM locks WHERE "
+             "LEFT(UserInst, CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', 1)) + 1) = "
+             "CONCAT(SUBSTRING_INDEX(USER(), '@', 1), '*') WITH CHECK OPTION",
              {}}};
   }
   std::string KeyCollation() const override {

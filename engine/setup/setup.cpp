@@ -95,6 +95,19 @@ void CompleteTables(Driver& driver, const Dialect& dialect, const std::string& a
     driver.Execute(u.change);
     report(u.report);
   }
+  if (!driver.RunsCompoundStatements()) return;
+  for (const auto& [name, sql] : dialect.SystemRoutines()) {
+    const auto present = [&, &name = name] {
+      const DbValue p{name};
+      return driver
+          .Query("SELECT 1 FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'dm' AND "
+                 "ROUTINE_NAME = ?",
+                 std::span<const DbValue>(&p, 1))
+          ->Next();
+    };
+    if (CreateUnlessPresent(present, [&, &sql = sql] { driver.Execute(sql); }))
+      report("created procedure dm." + name);
+  }
 }
 
 // The administrator's connection to a server, on its own database.
@@ -184,7 +197,9 @@ void ClearServerPasswordCopies(Driver& dm, const Report& report) {
 // The roles of the logins, which the administrator can then give from each of his hosts
 // (through the server's socket, over TCP).
 void MakeRoles(Driver& admin, const Dialect& dialect, const SetupOptions& o, const Report& report) {
-  for (const std::string& statement : dialect.LoginRolesSql()) admin.Execute(statement);
+  // The routines are made where the server runs compound statements (CompleteTables).
+  for (const std::string& statement : dialect.LoginRolesSql(admin.RunsCompoundStatements()))
+    admin.Execute(statement);
   if (dialect.AdministratorHostsQuery().empty()) return;
   std::vector<std::string> hosts;
   const DbValue name = o.adminUser;

@@ -98,6 +98,7 @@ int ErrorNumber(unsigned int code, std::string_view sqlstate) {
     case ER_DBACCESS_DENIED_ERROR:  // a database the login has no right on is none to it
       return dberr::kNoSuchDatabase;
     case ER_NO_SUCH_TABLE:
+    case ER_SP_DOES_NOT_EXIST:  // a routine of the system account, made by a later set-up
       return dberr::kNoSuchTable;
     case ER_DUP_ENTRY:
       return dberr::kIntegrity;

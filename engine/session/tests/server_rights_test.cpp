@@ -110,10 +110,14 @@ class ServerRightsTest : public ::testing::Test {
   }
   // Every grant of a role is one of `allowed`, or the account rights on a database that is
   // none of the server's own; `account`'s among them.
-  void ExpectRoleHolds(const std::string& role, const std::set<std::string>& allowed,
-                       const std::string& account) {
+  void ExpectRoleHolds(const std::string& role, std::set<std::string> allowed,
+                       const std::string& account, bool routines) {
     const std::string accountRights =
         "GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER ON `";
+    if (routines) {
+      for (const char* r : {"add_session", "end_gone_session", "free_gone_lock"})
+        allowed.insert("GRANT EXECUTE ON PROCEDURE `dm`.`" + std::string(r) + "` TO `" + role + "`");
+    }
     bool found = false;
     for (const std::string& g : Grants(role)) {
       if (allowed.count(SortedColumns(g)) > 0) continue;
@@ -134,14 +138,18 @@ class ServerRightsTest : public ::testing::Test {
         user,
         {"GRANT USAGE ON *.* TO `" + user + "`", "GRANT SELECT ON `dm`.`users` TO `" + user + "`",
          "GRANT SELECT ON `dm`.`md` TO `" + user + "`",
-         "GRANT SELECT, INSERT, DELETE ON `dm`.`locks` TO `" + user + "`",
-         "GRANT SELECT (Beat, Lease, LoginUser, Node, Number), INSERT, UPDATE, DELETE ON "
-         "`dm`.`sessions` TO `" +
+         // The sessions' and locks' tables are read; each user changes his own rows
+         // through the views, and the others' only through the routines, which find them gone.
+         "GRANT SELECT ON `dm`.`locks` TO `" + user + "`",
+         "GRANT SELECT (Beat, Lease, LoginUser, Node, Number) ON `dm`.`sessions` TO `" + user +
+             "`",
+         "GRANT SELECT, UPDATE (Account, Action, Beat, Changed, Renewed, State), DELETE ON "
+         "`dm`.`own_sessions` TO `" +
              user + "`",
-         "GRANT SELECT ON `dm`.`own_sessions` TO `" + user + "`",
+         "GRANT SELECT, INSERT, DELETE ON `dm`.`own_locks` TO `" + user + "`",
          "GRANT SELECT, INSERT ON `dm`.`printhold` TO `" + user + "`"},
-        home_.account());
-    ExpectRoleHolds(admin, {"GRANT PROCESS ON *.* TO `" + admin + "`"}, home_.account());
+        home_.account(), true);
+    ExpectRoleHolds(admin, {"GRANT PROCESS ON *.* TO `" + admin + "`"}, home_.account(), true);
   }
 
   test_support::DatastoreHome home_;
@@ -250,6 +258,44 @@ TEST_F(ServerRightsTest, LoginsHoldOnlyTheirRolesRightsAndBothKindsStillWork) {
            "DROP TABLE md", "CREATE TABLE mine (A0 INT)"}) {
     EXPECT_THROW(direct->Execute(sql), VbError) << sql;
   }
+
+  // Nor does he end the others' sessions, take their locks, or use up the sessions' numbers:
+  // the server itself finds a session gone before its row or its locks go.
+  Port& bossPort = boss->port();
+  Variant dmFile;
+  ASSERT_TRUE(bossPort.OOpen(Variant("md"), dmFile)) << bossPort.ErrorDetail();
+  ASSERT_TRUE(bossPort.WWriteU("held", dmFile.ToString(), "HELD")) << bossPort.ErrorDetail();
+  const std::string bossNumber = std::to_string(bossPort.Connection_ID());
+  const std::string lockKey = dmFile.ToString().substr(0, dmFile.ToString().find('\xFE')) + "\xFFHELD";
+  for (const std::string& sql : std::vector<std::string>{
+           "DELETE FROM sessions WHERE LoginUser <> '" + clerk_ + "'",
+           "UPDATE sessions SET Beat = 0 WHERE Number = " + bossNumber,
+           "INSERT INTO sessions (Number, LoginUser, Node, Lease, Renewed, Changed) VALUES "
+           "(2147483647, '" + clerk_ + "', 'n', 60, NOW(), NOW())",
+           "DELETE FROM locks", "INSERT INTO locks (A0, UserInst) VALUES ('x', '" +
+                                    bossPort.UserInst() + "')",
+           "INSERT INTO own_locks (A0, UserInst) VALUES ('x', '" + bossPort.UserInst() + "')"}) {
+    EXPECT_THROW(direct->Execute(sql), VbError) << sql;
+  }
+  EXPECT_EQ(direct->Execute("DELETE FROM own_sessions WHERE Number = " + bossNumber), 0);
+  EXPECT_EQ(direct->Execute("DELETE FROM own_locks"), 0);
+  for (const std::string beat : {"0", "1", "2", "3"}) {
+    const DbValue p[] = {bossNumber, beat};
+    auto ended = direct->Lookup("CALL end_gone_session(?, ?)", p);
+    ASSERT_TRUE(ended->Next());
+    EXPECT_EQ(ended->Row()[0], "0");
+  }
+  const DbValue lock[] = {lockKey, bossPort.UserInst()};
+  auto freed = direct->Lookup("CALL free_gone_lock(?, ?)", lock);
+  ASSERT_TRUE(freed->Next());
+  EXPECT_EQ(freed->Row()[0], "0");
+  // The administrator's session goes on, his lock held.
+  Variant held;
+  EXPECT_FALSE(clerk->port().RReadU(held, dmFile, Variant("HELD")));
+  EXPECT_EQ(clerk->port().ErrorDetail(), "[920] Another user has this item locked");
+  EXPECT_EQ(Type(*boss, "WHO"), kCrLf + bossPort.UserInst() + " dm" + kCrLf + ":");
+  EXPECT_TRUE(bossPort.Release());
+  EXPECT_TRUE(bossPort.Delete(dmFile, Variant("HELD")));
 }
 
 // An ordinary user's login beats its session's row itself, on the connection it works on,

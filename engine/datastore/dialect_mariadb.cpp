@@ -336,11 +336,18 @@ class MariaDb : public Dialect {
   }
 
   // Locks made by a set-up of before lived in a MEMORY table, which a cluster replicates to
-  // none of its nodes (and one in strict mode refuses).
+  // none of its nodes (and one in strict mode refuses); and the sessions' numbering.
   std::vector<SystemTableUpgrade> SystemTableUpgrades() const override {
     return {{"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'dm' AND "
              "TABLE_NAME = 'locks' AND ENGINE <> 'InnoDB'",
-             "ALTER TABLE dm.locks ENGINE=InnoDB", "made table dm.locks transactional"}};
+             "ALTER TABLE dm.locks ENGINE=InnoDB", "made table dm.locks transactional"},
+            // A row a user numbered by hand near the end of a session's numbers (before he
+            // could no longer write the table) left no number for the next login, even once
+            // it was gone: the next number becomes the one after the rows there are.
+            {"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'dm' AND "
+             "TABLE_NAME = 'sessions' AND AUTO_INCREMENT > 2000000000",
+             "ALTER TABLE dm.sessions AUTO_INCREMENT = 1",
+             "numbered the sessions of dm.sessions from the last one there is"}};
   }
 
  protected:

@@ -59,6 +59,26 @@ TEST_F(SetupUpgradeTest, AnEarlierHomeWorksAndIsBroughtUpToDateOnce) {
   EXPECT_NE(ListProcesses(*p).find(p->UserInst()), std::string::npos) << p->ErrorDetail();
 }
 
+// A row numbered by hand at the end of the sessions' numbers, as a user could write one
+// before his rights were narrowed, leaves no number for the next login even once it is gone:
+// the set-up numbers the sessions on from the rows there are.
+TEST_F(SetupUpgradeTest, ASetUpGivesBackTheNumbersARowUsedUp) {
+  admin_.Run("INSERT INTO dm.sessions (Number, LoginUser, Node, Lease, Renewed, Changed) VALUES "
+             "(2147483647, 'someone', 'n', 60, NOW(), NOW())");
+  admin_.Run("DELETE FROM dm.sessions WHERE Number = 2147483647");
+  {
+    auto p = Port::Create(home_.home());
+    SetLogin(*p, home_.user(), test_support::kTestPassword);
+    ASSERT_TRUE(ConnectAccount(*p, "dm")) << p->ErrorDetail();
+    EXPECT_FALSE(ValidateLogin(*p));
+    EXPECT_EQ(p->ErrorDetail(), "[-2147467259] The sessions table has run out of numbers");
+  }
+  EXPECT_EQ(RunSetup(), (std::vector<std::string>{
+                            "numbered the sessions of dm.sessions from the last one there is"}));
+  auto p = test_support::LoggedIn(home_);
+  EXPECT_LT(p->Connection_ID(), 2000000000);
+}
+
 // A server that resolves no host names (a common setting) ignores a row such as the
 // root@<host name> its installer makes on many hosts: a first set-up gives the roles through
 // the administrator's rows the server uses and says which it left out.

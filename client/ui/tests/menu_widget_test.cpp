@@ -141,6 +141,24 @@ TEST_F(MenuWidgetTest, AMenuSentAgainNeverShowsWithoutItsItems) {
   }
 }
 
+// Codes typed while the answer to the pick before is awaited: the menu that answers takes
+// them, an Enter typed with them picking them; a second Enter on a code sent picks nothing.
+TEST_F(MenuWidgetTest, ACodeTypedAheadOfTheAnswerIsTheNextPick) {
+  Receive(kDemoMenu);
+  QLineEdit* box = widget.AltSelect();
+  box->setFocus();
+  Type(box, "77\r9\r");  // no item 77: the menu comes again
+  EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r"}));
+  Receive(kDemoMenu);
+  EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r", "9\r"}));
+  Receive(kDemoMenu);
+  Type(box, "4\r\r3");
+  Receive(kDemoMenu);
+  EXPECT_EQ(box->text(), "3");
+  Type(box, "\r");
+  EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r", "9\r", "4\r", "3\r"}));
+}
+
 TEST_F(MenuWidgetTest, MarkupInACaptionIsShownAsItStands) {
   Receive(
       "<FORM TYPE=MENU><PROGRAM NAME=P><C ACTION=1>&lt;b&gt;x <i>y</i> <img src=/etc/z>"

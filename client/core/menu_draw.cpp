@@ -43,6 +43,10 @@ class MenuDrawer {
         ch_(p.shell.CellHeight()) {}
 
   void Draw() {
+    // The window's pending events run before the records change, not half way: a handler
+    // among them (the keyboard back from a box that closed, a key typed ahead) mirrors the
+    // menu into the widgets, and would show it without the items the layout has yet to place.
+    p_.ProcessEventsOnce();
     Step([&] { Style(); });
     Step([&] { Background(); });
     Step([&] { Panels(); });
@@ -59,6 +63,10 @@ class MenuDrawer {
     Step([&] { RowsLeftOut(); });
     Step([&] { FormState(); });
     Step([&] { Navigation(); });
+    // The finished menu reaches the widgets before the window paints: focusing the selection
+    // box mirrored the menu while its items and lines were hidden for the layout, and a menu
+    // sent again (after a question answered No) would blink empty.
+    p_.window.ControlsChanged();
     p_.ProcessEventsOnce();
     p_.menu.suppressNavigateClick = false;
     p_.window.ControlsChanged();
@@ -144,7 +152,6 @@ class MenuDrawer {
   }
 
   void OtherControls() {
-    p_.ProcessEventsOnce();
     p_.shell.SetBusyPointer(false);
     p_.surface.SetCursor(0, 0, 0, 0, false);
     GridModel& grid = m_.grid;

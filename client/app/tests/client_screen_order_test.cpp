@@ -91,7 +91,7 @@ TEST_F(ClientWindowTest, APopupThenTheMenuByKeys) {
   Enter("9");
   ASSERT_NO_FATAL_FAILURE(AnswerBox("n"));
   ASSERT_TRUE(WaitChoices("4,4,77,9")) << Choices();
-  EXPECT_EQ(MenuItems().size(), kMenuItems);
+  EXPECT_EQ(SettledMenuItems().size(), kMenuItems);
   EXPECT_TRUE(OnlyTheForm());
   Enter("9");
   ASSERT_NO_FATAL_FAILURE(AnswerBox("y"));

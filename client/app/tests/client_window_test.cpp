@@ -204,10 +204,10 @@ TEST_F(ClientWindowTest, TheMenuTakesPicksByMouseAndByCodeAndBoxesTheirAnswers) 
   Enter("9");
   ASSERT_NO_FATAL_FAILURE(AnswerBox("n"));
   ASSERT_TRUE(WaitChoices("9")) << Choices();
-  EXPECT_EQ(MenuItems().size(), kMenuItems);
+  EXPECT_EQ(SettledMenuItems().size(), kMenuItems);
 
   // Item 4 by mouse: a popup over the menu, closed by Enter: it has the keyboard.
-  const std::vector<Band> items = MenuItems();
+  const std::vector<Band> items = SettledMenuItems();
   ASSERT_EQ(items.size(), kMenuItems);
   ASSERT_TRUE(x_.Click(form_, items[kPopupItem].left + 10, items[kPopupItem].Middle()));
   const WindowId popup = x_.WaitWindow(Pid(), "^Orvik demo$");
@@ -217,7 +217,7 @@ TEST_F(ClientWindowTest, TheMenuTakesPicksByMouseAndByCodeAndBoxesTheirAnswers) 
   SavePicture("client_popup.png", popup);
   ASSERT_TRUE(x_.Keys({"Return"}));
   ASSERT_TRUE(x_.WaitNoWindow(Pid(), "^Orvik demo$")) << "the popup stays";
-  EXPECT_EQ(MenuItems().size(), kMenuItems) << "the menu under the popup";
+  EXPECT_EQ(SettledMenuItems().size(), kMenuItems) << "the menu under the popup";
 
   // Typed again after the mouse and the popup: "Leave the demo" by its code, answered Yes;
   // the demo ends, the terminal is back.

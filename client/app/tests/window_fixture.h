@@ -320,6 +320,9 @@ class ClientWindowTest : public ::testing::Test {
 
   // The menu items as the screen shows them.
   std::vector<Band> MenuItems() { return InkBands(Screen(), MenuItemInk); }
+  // The same once the screen holds still: just after a box or a popup over the menu goes,
+  // the X server shows what is left of it until the client has drawn that part again.
+  std::vector<Band> SettledMenuItems() { return InkBands(StillScreen(), MenuItemInk); }
 
   // The entry boxes of a data-entry screen whose entries stand 20 columns in (the demo's),
   // top to bottom, by their colour, read just inside their left edge, where neither their

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "popup_window.h"
 #include "rx_process.h"
@@ -111,6 +114,49 @@ TEST_F(MenuWidgetTest, ClickingTheSecondItemSendsItsCode) {
   link.sent.clear();
   Mouse(widget.ItemLabel(1), QEvent::MouseButtonRelease, Qt::MiddleButton);
   EXPECT_TRUE(link.sent.empty());
+}
+
+// The menu sent again (a question answered No) as the keyboard comes back from the box: at
+// any moment the form lets its window's events run (and paint), the menu shows whole.
+TEST_F(MenuWidgetTest, AMenuSentAgainNeverShowsWithoutItsItems) {
+  Receive(kDemoMenu);
+  const auto whole = [this] {
+    return widget.ItemLabel(6)->isVisibleTo(&widget) &&
+           widget.NarrativeLabel(1)->isVisibleTo(&widget);
+  };
+  // The keyboard back at the first run of events during the draw, then at the second, ...
+  for (int back = 0, runs = 1; back < runs; ++back) {
+    widget.Core().Deactivate();  // the box has it
+    runs = 0;
+    std::function<void()> events = [&] {
+      if (runs++ == back) widget.Core().Activate();
+      EXPECT_TRUE(whole()) << "keyboard back at run " << back << ", seen at run " << runs;
+      pump.Post(events);
+    };
+    pump.Post(events);
+    Receive(kDemoMenu);
+    pump.events.clear();
+    widget.Core().Activate();
+    EXPECT_TRUE(whole());
+  }
+}
+
+// Codes typed while the answer to the pick before is awaited: the menu that answers takes
+// them, an Enter typed with them picking them; a second Enter on a code sent picks nothing.
+TEST_F(MenuWidgetTest, ACodeTypedAheadOfTheAnswerIsTheNextPick) {
+  Receive(kDemoMenu);
+  QLineEdit* box = widget.AltSelect();
+  box->setFocus();
+  Type(box, "77\r9\r");  // no item 77: the menu comes again
+  EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r"}));
+  Receive(kDemoMenu);
+  EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r", "9\r"}));
+  Receive(kDemoMenu);
+  Type(box, "4\r\r3");
+  Receive(kDemoMenu);
+  EXPECT_EQ(box->text(), "3");
+  Type(box, "\r");
+  EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r", "9\r", "4\r", "3\r"}));
 }
 
 TEST_F(MenuWidgetTest, MarkupInACaptionIsShownAsItStands) {

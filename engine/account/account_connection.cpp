@@ -58,7 +58,13 @@ AccountConnection::AccountConnection(std::string home, EngineSettings settings,
         const DatastoreKind* kind = FindDatastoreKind(settings_.dataStore);
         return kind ? &kind->accounts : nullptr;
       }()),
-      makeDriver_(std::move(makeDriver)) {}
+      // Every connection the session makes holds it to what one session may read.
+      makeDriver_(
+          [make = std::move(makeDriver), limit = settings_.answerRowBytes](std::string_view kind) {
+            std::shared_ptr<Driver> made = make(kind);
+            if (made) made->SetRowLimit(limit);
+            return made;
+          }) {}
 
 ConnectParams AccountConnection::ParamsFor(const std::string& account) const {
   ConnectParams p = dialect_.ConnectParamsFor(settings_, home_, account);

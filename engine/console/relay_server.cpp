@@ -7,6 +7,7 @@
 
 #include <QTcpSocket>
 #include <algorithm>
+#include <new>
 
 #include "session_state.h"
 #include "status_text.h"
@@ -128,6 +129,33 @@ std::string PeerOf(const QTcpSocket* socket) {
 
 }  // namespace
 
+template <typename F>
+void RelayServer::ForSlot(int slot, F&& f) {
+  try {
+    f();
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(slot);
+  }
+}
+
+void RelayServer::OutOfMemory(int slot) {
+  // The console's memory ran short while it served this slot (another session may have taken
+  // it): this slot's session ends, which gives back what it held, and the others go on.
+  try {
+    LogSlot(slot, "the console ran short of memory");
+    Release(slot, "the console ran short of memory");
+  } catch (const std::bad_alloc&) {
+    Slot& s = At(slot);
+    if (s.socket) {
+      s.socket->disconnect(this);
+      s.socket->abort();
+      s.socket->deleteLater();
+      s.socket = nullptr;
+    }
+    if (s.host) s.host->Interrupt();
+  }
+}
+
 RelayServer::RelayServer(std::shared_ptr<const Home> home, QObject* parent)
     : QObject(parent), home_(std::move(home)) {
   factory_ = [home = home_](std::int32_t) { return home->MakePort(); };
@@ -135,7 +163,13 @@ RelayServer::RelayServer(std::shared_ptr<const Home> home, QObject* parent)
   // Deadlines of seconds are met to the millisecond, not to a coarse timer's 5 per cent.
   wake_.setTimerType(Qt::PreciseTimer);
   connect(&wake_, &QTimer::timeout, this, [this] { OnWake(); });
-  connect(&listener_, &QTcpServer::newConnection, this, [this] { AcceptPending(); });
+  connect(&listener_, &QTcpServer::newConnection, this, [this] {
+    try {
+      AcceptPending();
+    } catch (const std::bad_alloc&) {
+      // Those not yet taken wait in the system's queue for the next connection's signal.
+    }
+  });
 }
 
 RelayServer::RelayServer(const std::string& home, QObject* parent)
@@ -405,16 +439,16 @@ void RelayServer::Open(int slot, QTcpSocket* socket) {
       });
   PortHost* h = host.get();
   connect(h, &PortHost::ready, this, [this, slot, h] {
-    if (Serves(slot, h)) OnPortReady(slot);
+    if (Serves(slot, h)) ForSlot(slot, [&] { OnPortReady(slot); });
   });
   connect(h, &PortHost::failed, this, [this, slot, h](const QByteArray& why) {
     if (Serves(slot, h)) OnPortFailed(slot, why.toStdString());
   });
   connect(h, &PortHost::outputReady, this, [this, slot, h] {
-    if (Serves(slot, h)) OnOutputReady(slot);
+    if (Serves(slot, h)) ForSlot(slot, [&] { OnOutputReady(slot); });
   });
   connect(h, &PortHost::hungUp, this, [this, slot, h] {
-    if (Serves(slot, h)) OnHungUp(slot);
+    if (Serves(slot, h)) ForSlot(slot, [&] { OnHungUp(slot); });
   });
   connect(h, &PortHost::stateChanged, this, [this, slot, h](const QByteArray&, bool programRuns) {
     if (Serves(slot, h)) OnState(slot, programRuns);
@@ -454,9 +488,9 @@ void RelayServer::Open(int slot, QTcpSocket* socket) {
   // A prompt written right after an echo must not wait for the client's acknowledgement.
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   connect(socket, &QTcpSocket::readyRead, this,
-          [this, slot, socket] { OnReadyRead(slot, socket); });
+          [this, slot, socket] { ForSlot(slot, [&] { OnReadyRead(slot, socket); }); });
   connect(socket, &QTcpSocket::bytesWritten, this,
-          [this, slot, socket] { OnBytesWritten(slot, socket); });
+          [this, slot, socket] { ForSlot(slot, [&] { OnBytesWritten(slot, socket); }); });
   connect(socket, &QAbstractSocket::disconnected, this,
           [this, slot, socket] { OnClientGone(slot, socket); });
   connect(socket, &QAbstractSocket::errorOccurred, this,
@@ -640,7 +674,7 @@ void RelayServer::Sleep() {
 
 void RelayServer::OnWake() {
   while (const std::optional<SlotDeadlines::Due> due = deadlines_.PopDue(SteadyClock::now())) {
-    Meet(*due);
+    ForSlot(due->slot, [&] { Meet(*due); });
   }
   if (!stopping_) Sleep();
 }

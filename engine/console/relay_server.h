@@ -175,6 +175,11 @@ class RelayServer : public QObject {
   void OnLogin(int slot, const std::string& user);
   void OnClientGone(int slot, QTcpSocket* socket);
   void Write(int slot, std::string_view text);
+  // Runs `f`, work for `slot`: memory that runs short meanwhile ends that slot's session
+  // (OutOfMemory), never the console.
+  template <typename F>
+  void ForSlot(int slot, F&& f);
+  void OutOfMemory(int slot);
   // What was written to the slot's socket has to be taken by its client in time.
   void WatchForStall(int slot);
 

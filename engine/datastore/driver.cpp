@@ -2,6 +2,7 @@
 
 #include "server_guard.h"
 #include "system_tables.h"
+#include "text.h"
 #include "vb_error.h"
 
 namespace orvik {
@@ -19,6 +20,11 @@ bool IsWordChar(char c) {
 }
 
 }  // namespace
+
+VbError RowTooLarge(std::size_t limit) {
+  return VbError(dberr::kRowTooLarge, "A row or value of more than " + SizeText(limit) +
+                                          ", more than a session may hold, was refused");
+}
 
 RowsCursor::RowsCursor(Cursor& source) : names_(source.FieldNames()) {
   while (source.Next()) rows_.push_back(source.Row());

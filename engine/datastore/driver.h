@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "vb_error.h"
+
 namespace orvik {
 
 // A field value: text, or nullopt for SQL NULL.
@@ -45,7 +47,29 @@ inline constexpr int kKeyTaken = 917;
 inline constexpr int kLockedByAnother = 920;
 // The server takes no changes: a replica, or a server set read-only.
 inline constexpr int kReadOnly = 927;
+// A row, or a value, larger than a session may hold (Driver::SetRowLimit).
+inline constexpr int kRowTooLarge = 989;
+// A statement a user typed went past what one may do (Driver::SetTypedBounds): it was stopped
+// and undone.
+inline constexpr int kTypedTooLong = 922;
+inline constexpr int kTypedTooMuch = 923;
 }  // namespace dberr
+
+// The refusal of a row or value larger than `limit` bytes.
+VbError RowTooLarge(std::size_t limit);
+// Throws RowTooLarge when a row of `bytes` passes `limit` (0: no bound).
+inline void CheckRowSize(std::size_t bytes, std::size_t limit) {
+  if (limit != 0 && bytes > limit) throw RowTooLarge(limit);
+}
+
+// What a statement typed by a user may do before it is stopped and undone; 0: no bound.
+struct TypedBounds {
+  int seconds = 0;
+  // Rows it writes (inserted, changed or deleted).
+  std::int64_t rows = 0;
+  // How much it may grow the datastore's log on the disk, where the driver can tell.
+  std::size_t logBytes = 0;
+};
 
 // What a change refused by a read-only server says.
 inline constexpr std::string_view kReadOnlyRefused =
@@ -205,6 +229,19 @@ class Driver {
   // privilege; its own statements run with it down. Returns the guard's previous state.
   bool SetSystemTablesGuard(bool up) { return std::exchange(systemTablesGuard_, up); }
   bool SystemTablesGuard() const { return systemTablesGuard_; }
+  // While set, each statement run is bounded so (a statement typed at the prompt): past a
+  // bound it is stopped and undone, with kTypedTooLong or kTypedTooMuch. Returns the bounds
+  // before. Drivers that cannot bound a statement leave it unbounded.
+  virtual std::optional<TypedBounds> SetTypedBounds(std::optional<TypedBounds> bounds) {
+    return std::exchange(typedBounds_, bounds);
+  }
+  const std::optional<TypedBounds>& Bounds() const { return typedBounds_; }
+  // The largest row a query on this connection may answer, its values together, and so the
+  // largest value it may store; 0: no bound. A row past it is refused with kRowTooLarge,
+  // before the engine copies it, and where the datastore can bound what it builds, before it
+  // is built. Set before the connection is used.
+  virtual void SetRowLimit(std::size_t bytes) { rowLimit_ = bytes; }
+  std::size_t RowLimit() const { return rowLimit_; }
 
  protected:
   // For drivers that judge statements by their text: throws kSystemTables when the guard is
@@ -218,6 +255,8 @@ class Driver {
  private:
   bool systemTablesGuard_ = false;
   bool deferred_ = false;
+  std::optional<TypedBounds> typedBounds_;
+  std::size_t rowLimit_ = 0;
 };
 
 // Account names reach file paths (SQLite) and USE statements; file names reach statements.

@@ -5,6 +5,25 @@
 #include "vb_error.h"
 
 namespace orvik {
+namespace {
+
+// What a value takes in memory, near enough to bound it: its text, or its elements.
+std::size_t Footprint(const Variant& v) {
+  constexpr std::size_t kValue = sizeof(Variant);
+  if (v.IsString()) return kValue + v.StringRef().size();
+  if (v.type() != Variant::Type::Array) return kValue;
+  std::size_t total = kValue;
+  for (const Variant& element : v.ArrayRef()) total += Footprint(element);
+  return total;
+}
+
+// An entry: its key twice (as given and as looked up), its item, and the lists' nodes.
+std::size_t EntryFootprint(const std::string& lookup, const Variant& key, const Variant& item) {
+  constexpr std::size_t kNodes = 64;
+  return kNodes + lookup.size() + Footprint(key) + Footprint(item);
+}
+
+}  // namespace
 
 // The index key: a kind letter, so that text and number keys never meet, then the key.
 std::string Dictionary::Lookup(const Variant& key) const {
@@ -38,53 +57,86 @@ void Dictionary::SetCompareMode(CompareMode mode) {
   mode_ = mode;
 }
 
+void Dictionary::SetByteLimit(std::size_t bytes, std::string holder) {
+  byteLimit_ = bytes;
+  holder_ = std::move(holder);
+}
+
+void Dictionary::MakeRoom(std::size_t bytes, std::size_t replaced) const {
+  if (byteLimit_ == 0 || bytes <= replaced || bytes_ - replaced + bytes <= byteLimit_) return;
+  throw VbError(dicterr::kFull,
+                holder_ + " would hold more than " + SizeText(byteLimit_) + ": nothing was kept");
+}
+
 void Dictionary::Add(const Variant& key, Variant item) {
   std::string k = Lookup(key);
   if (index_.contains(k)) throw VbError(vberr::kDuplicateKey);
+  const std::size_t bytes = EntryFootprint(k, key, item);
+  MakeRoom(bytes, 0);
   entries_.emplace_back(key, std::move(item));
-  index_.emplace(std::move(k), std::prev(entries_.end()));
+  index_.emplace(std::move(k), Slot{std::prev(entries_.end()), bytes});
+  bytes_ += bytes;
 }
 
 bool Dictionary::Exists(const Variant& key) const { return index_.contains(Lookup(key)); }
 
 const Variant* Dictionary::Find(const Variant& key) const {
   const auto it = index_.find(Lookup(key));
-  return it == index_.end() ? nullptr : &it->second->second;
+  return it == index_.end() ? nullptr : &it->second.entry->second;
 }
 
 Variant& Dictionary::Item(const Variant& key) {
   std::string k = Lookup(key);
   auto it = index_.find(k);
   if (it == index_.end()) {
-    entries_.emplace_back(key, Variant());
-    it = index_.emplace(std::move(k), std::prev(entries_.end())).first;
+    Add(key, Variant());
+    it = index_.find(k);
   }
-  return it->second->second;
+  return it->second.entry->second;
 }
 
-void Dictionary::SetItem(const Variant& key, Variant item) { Item(key) = std::move(item); }
+void Dictionary::SetItem(const Variant& key, Variant item) {
+  std::string k = Lookup(key);
+  const auto it = index_.find(k);
+  if (it == index_.end()) {
+    Add(key, std::move(item));
+    return;
+  }
+  Slot& slot = it->second;
+  const std::size_t bytes = EntryFootprint(k, slot.entry->first, item);
+  MakeRoom(bytes, slot.bytes);
+  slot.entry->second = std::move(item);
+  bytes_ = bytes_ - slot.bytes + bytes;
+  slot.bytes = bytes;
+}
 
 void Dictionary::Rename(const Variant& oldKey, const Variant& newKey) {
   const auto it = index_.find(Lookup(oldKey));
   if (it == index_.end()) throw VbError(vberr::kElementNotFound);
   std::string k = Lookup(newKey);
   if (index_.contains(k)) throw VbError(vberr::kDuplicateKey);
-  auto entry = it->second;
+  Slot slot = it->second;
+  const std::size_t bytes = EntryFootprint(k, newKey, slot.entry->second);
+  MakeRoom(bytes, slot.bytes);
   index_.erase(it);
-  entry->first = newKey;
-  index_.emplace(std::move(k), entry);
+  slot.entry->first = newKey;
+  bytes_ = bytes_ - slot.bytes + bytes;
+  slot.bytes = bytes;
+  index_.emplace(std::move(k), slot);
 }
 
 void Dictionary::Remove(const Variant& key) {
   const auto it = index_.find(Lookup(key));
   if (it == index_.end()) throw VbError(vberr::kElementNotFound);
-  entries_.erase(it->second);
+  bytes_ -= it->second.bytes;
+  entries_.erase(it->second.entry);
   index_.erase(it);
 }
 
 void Dictionary::RemoveAll() {
   entries_.clear();
   index_.clear();
+  bytes_ = 0;
 }
 
 VariantArray Dictionary::Keys() const {

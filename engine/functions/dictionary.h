@@ -2,6 +2,10 @@
 //
 // Keys compare exactly (binary) or, in text mode, without regard to case. Text and number
 // keys are distinct: the key "1" is not the key 1.
+//
+// Its owner may bound what it holds (SetByteLimit): an addition or a change that would take
+// it past the bound is refused (dicterr::kFull) and leaves it as it was. What a caller changes
+// through the reference Item returns is not counted.
 
 #ifndef ORVIK_FUNCTIONS_DICTIONARY_H_
 #define ORVIK_FUNCTIONS_DICTIONARY_H_
@@ -16,6 +20,11 @@
 
 namespace orvik {
 
+namespace dicterr {
+// The dictionary would hold more than its owner allows.
+inline constexpr int kFull = 988;
+}  // namespace dicterr
+
 class Dictionary : public Dispatch {
  public:
   enum class CompareMode { Binary = 0, Text = 1 };
@@ -25,6 +34,12 @@ class Dictionary : public Dispatch {
   CompareMode compareMode() const { return mode_; }
   // Only an empty dictionary may change its mode (error 5 otherwise).
   void SetCompareMode(CompareMode mode);
+  // The most its keys and items may take, in bytes; 0: no bound. `holder` names it in the
+  // refusal ("The session's shared dictionary").
+  void SetByteLimit(std::size_t bytes, std::string holder = "The dictionary");
+  std::size_t ByteLimit() const { return byteLimit_; }
+  // What its keys and items take now, as the bound counts it.
+  std::size_t Bytes() const { return bytes_; }
 
   // A key already present is error 457.
   void Add(const Variant& key, Variant item);
@@ -49,11 +64,20 @@ class Dictionary : public Dispatch {
 
  private:
   using Entry = std::pair<Variant, Variant>;  // key, item
+  struct Slot {
+    std::list<Entry>::iterator entry;
+    std::size_t bytes;  // what the entry counts for against the bound
+  };
   std::string Lookup(const Variant& key) const;
+  // Room for an entry of `bytes` in place of one of `replaced`; refused past the bound.
+  void MakeRoom(std::size_t bytes, std::size_t replaced) const;
 
   CompareMode mode_;
   std::list<Entry> entries_;
-  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+  std::unordered_map<std::string, Slot> index_;
+  std::size_t byteLimit_ = 0;
+  std::size_t bytes_ = 0;
+  std::string holder_;
 };
 
 }  // namespace orvik

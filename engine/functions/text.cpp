@@ -14,6 +14,13 @@ void CheckTextLength(std::size_t length) {
   if (length > kMaxTextLength) throw VbError(vberr::kOutOfStringSpace);
 }
 
+std::string SizeText(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 std::vector<std::string> SplitAt(std::string_view text, char mark) {
   std::vector<std::string> out;
   std::size_t start = 0;

@@ -26,6 +26,9 @@ inline constexpr std::size_t kMaxTextLength = std::size_t{256} << 20;
 // Throws VbError 14 when a text of `length` characters may not be built.
 void CheckTextLength(std::size_t length);
 
+// A size as a user reads it in a message: "16 MiB", "48 KiB", "300 bytes".
+std::string SizeText(std::size_t bytes);
+
 // The pieces of `text` between the occurrences of `mark`: one more than there are marks.
 std::vector<std::string> SplitAt(std::string_view text, char mark);
 

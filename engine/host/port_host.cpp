@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -52,6 +53,26 @@ struct PortHost::Link {
         host, [h = host, f = std::move(f)] { f(*h); }, Qt::QueuedConnection);
   }
 };
+
+void PortHost::HangUp(Link& link, std::atomic<bool>& hungUp) {
+  hungUp.store(true);
+  link.Tell([](PortHost& h) { emit h.hungUp(); });
+}
+
+void PortHost::Guarded(Port& port, Link& link, std::atomic<bool>& hungUp,
+                       const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::bad_alloc&) {
+    // Memory ran out even for telling the user (the session tells its own failures:
+    // Session::Input): the session ends, which gives back what it held, so that the other
+    // sessions go on.
+    port.Abort();
+    HangUp(link, hungUp);
+  } catch (...) {
+    // Anything else has nobody to be told to, and must not end the thread's event loop.
+  }
+}
 
 // The port passes from its thread to the host's here, once.
 struct PortHost::Handoff {
@@ -107,7 +128,17 @@ class PortHost::Runner : public QThread {
       link_->Tell([](PortHost& h) { h.Adopt(); });
     }
     handoff_->done.notify_all();
-    exec();
+    // What the session's own calls throw ends no more than the session (Guarded); whatever
+    // else still escapes an event of this thread ends the session, not the thread, which
+    // goes on to run the session's release.
+    for (;;) {
+      try {
+        exec();
+        break;
+      } catch (...) {
+        PortHost::HangUp(*link_, *hungUp_);
+      }
+    }
     // Whatever was queued before the end (the session's release among it) still runs here.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -117,10 +148,7 @@ class PortHost::Runner : public QThread {
   HostHooks Hooks() const {
     HostHooks hooks;
     hooks.outputWaiting = [link = link_] { link->Tell([](PortHost& h) { emit h.outputReady(); }); };
-    hooks.hangUp = [link = link_, hungUp = hungUp_] {
-      hungUp->store(true);
-      link->Tell([](PortHost& h) { emit h.hungUp(); });
-    };
+    hooks.hangUp = [link = link_, hungUp = hungUp_] { PortHost::HangUp(*link, *hungUp); };
     hooks.stateChanged = [link = link_](const std::string& state, bool programRuns) {
       link->Tell([state = Bytes(state), programRuns](PortHost& h) {
         emit h.stateChanged(state, programRuns);
@@ -221,12 +249,7 @@ void PortHost::Input(std::string text, bool echoed) {
     // call. The thread's dispatcher lets such a loop see calls queued before this one only
     // after a wake-up, so that input already here is not left waiting.
     QThread::currentThread()->eventDispatcher()->wakeUp();
-    try {
-      port.PortInput(std::move(text), echoed);
-    } catch (...) {
-      // The session tells its user of its own failures (Session::Input); what could still
-      // come here has nobody to be told to, and must not end the thread's event loop.
-    }
+    port.PortInput(std::move(text), echoed);
   });
 }
 
@@ -264,7 +287,10 @@ void PortHost::Post(std::function<void(Port&)> fn) {
     return;
   }
   QMetaObject::invokeMethod(
-      handoff_->anchor, [core = port_->shared_from_this(), fn = std::move(fn)] { fn(*core); },
+      handoff_->anchor,
+      [core = port_->shared_from_this(), link = link_, hungUp = hungUp_, fn = std::move(fn)] {
+        Guarded(*core, *link, *hungUp, [&] { fn(*core); });
+      },
       Qt::QueuedConnection);
 }
 

@@ -127,6 +127,12 @@ class PortHost : public QObject {
   struct Begun {};
 
   PortHost(const Factory& factory, QObject* parent, Begun);
+  // Tells the host the session hung up (hungUp), from the port's thread.
+  static void HangUp(Link& link, std::atomic<bool>& hungUp);
+  // Runs `call`, one of the session's, on the port's thread: what it throws ends no more than
+  // the session (see the .cpp).
+  static void Guarded(Port& port, Link& link, std::atomic<bool>& hungUp,
+                      const std::function<void()>& call);
   // Takes the port from its thread once it is made, or learns that it failed; on the host's
   // thread, once (later calls do nothing).
   void Adopt();

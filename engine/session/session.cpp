@@ -71,6 +71,7 @@ Session::Session(Parts parts)
     : parts_(parts),
       pager_(parts.terminal),
       xCommon_(std::make_shared<Dictionary>(Dictionary::CompareMode::Text)) {
+  BoundXCommon();
   // A programmatic SELECT's result starts as a two-dimensional array of one element.
   selectArray_ = Variant(VariantArray{Variant(VariantArray{Variant("")})});
 }
@@ -83,6 +84,18 @@ bool Session::Report(const Status& outcome) {
 bool Session::Note(const Status& outcome) {
   if (!outcome.ok()) errorDetail_ = outcome.Message();
   return outcome.ok();
+}
+
+void Session::SetXCommon(std::shared_ptr<Dictionary> common) {
+  xCommon_ = std::move(common);
+  BoundXCommon();
+}
+
+void Session::BoundXCommon() {
+  // One user's values must not take the memory every other session needs.
+  if (xCommon_)
+    xCommon_->SetByteLimit(parts_.account.Settings().sharedDictionaryBytes,
+                           "The session's shared dictionary");
 }
 
 void Session::SetTermType(std::string_view type) { termType_ = UpperCase(TrimBlanks(type)); }

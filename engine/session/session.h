@@ -101,10 +101,12 @@ class Session {
   std::string TTag(std::int32_t x, std::int32_t y = -1) const;
   const Variant& SelectArray() const { return selectArray_; }
   const std::shared_ptr<Dictionary>& XCommon() const { return xCommon_; }
-  void SetXCommon(std::shared_ptr<Dictionary> common) { xCommon_ = std::move(common); }
+  // The dictionary given is bounded as the session's own (Limits, SharedDictionaryMB).
+  void SetXCommon(std::shared_ptr<Dictionary> common);
   void SetDescription(std::string text) { description_ = std::move(text); }
 
  private:
+  void BoundXCommon();
   bool TakeInput(std::string_view text, bool echoed);
   void Failed(const Status& failure);
   // Handles the complete lines waiting in the type-ahead, in order, for as long as the

@@ -29,24 +29,36 @@ std::string RightColumn(std::string_view text, std::size_t width) {
 }
 
 // SQL typed at the prompt, for as long as this lives: the port's connections refuse what
-// reaches into the system account's guarded tables, unless the user is the administrator.
+// reaches into the system account's guarded tables, unless the user is the administrator, and
+// bound each statement's work by the settings (Limits), whoever the user is: one user's
+// statement must neither hold the account from the others nor fill the disk.
 class TypedSql {
  public:
-  TypedSql(bool administrator, std::initializer_list<Driver*> drivers) {
-    if (administrator) return;
+  TypedSql(bool administrator, const EngineSettings& settings,
+           std::initializer_list<Driver*> drivers) {
+    const TypedBounds bounds{settings.typedSeconds, settings.typedRows, settings.typedLogBytes};
     for (Driver* d : drivers) {
-      if (d != nullptr) raised_.push_back({d, d->SetSystemTablesGuard(true)});
+      if (d == nullptr) continue;
+      const bool guard = administrator ? d->SystemTablesGuard() : d->SetSystemTablesGuard(true);
+      raised_.push_back({d, guard, d->SetTypedBounds(bounds)});
     }
   }
   ~TypedSql() {
-    for (auto it = raised_.rbegin(); it != raised_.rend(); ++it)
-      it->first->SetSystemTablesGuard(it->second);
+    for (auto it = raised_.rbegin(); it != raised_.rend(); ++it) {
+      it->driver->SetSystemTablesGuard(it->guard);
+      it->driver->SetTypedBounds(it->bounds);
+    }
   }
   TypedSql(const TypedSql&) = delete;
   TypedSql& operator=(const TypedSql&) = delete;
 
  private:
-  std::vector<std::pair<Driver*, bool>> raised_;
+  struct Raised {
+    Driver* driver;
+    bool guard;
+    std::optional<TypedBounds> bounds;
+  };
+  std::vector<Raised> raised_;
 };
 
 // Whether a conversion code is one SHOW prefers to show for its attribute.
@@ -157,7 +169,7 @@ void Session::RunTclVerb(const std::string& line) {
       std::shared_ptr<Recordset> rows;
       bool opened;
       {
-        const TypedSql typed(parts_.login.IsAdministrator(),
+        const TypedSql typed(parts_.login.IsAdministrator(), account.Settings(),
                              {account.Connection().get(), account.SystemConnection().get()});
         opened = Report(account.OpenRecordset(line, rows));
       }
@@ -179,7 +191,7 @@ void Session::RunTclVerb(const std::string& line) {
       Driver& connection = account.Required();
       std::int64_t n;
       {
-        const TypedSql typed(parts_.login.IsAdministrator(),
+        const TypedSql typed(parts_.login.IsAdministrator(), account.Settings(),
                              {&connection, account.SystemConnection().get()});
         n = connection.Execute(line);
       }
@@ -189,7 +201,7 @@ void Session::RunTclVerb(const std::string& line) {
       std::string sentence = line;
       std::string answer;
       {
-        const TypedSql typed(parts_.login.IsAdministrator(),
+        const TypedSql typed(parts_.login.IsAdministrator(), account.Settings(),
                              {account.Connection().get(), account.SystemConnection().get()});
         answer = ExecutePS(sentence);
       }

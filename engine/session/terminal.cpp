@@ -82,10 +82,19 @@ void Terminal::Send(std::string_view text) {
     responseHandler_(piece);
     return;
   }
-  // Nobody will ever read what a stopped session writes, nor what it writes after it hung up.
-  if (stop_->Thrown() || hungUp_) return;
-  Deliver(text, lock);
-  WaitForHostToCatchUp();
+  // A large piece goes in parts, each once the host has taken enough of those before: what
+  // waits for the host stays within kMaxUndeliveredOutput and a part, however large the text.
+  constexpr std::size_t kPart = kMaxUndeliveredOutput / 2;
+  for (;;) {
+    // Nobody will ever read what a stopped session writes, nor what it writes after it hung up.
+    if (stop_->Thrown() || hungUp_) return;
+    const std::string_view part = text.substr(0, kPart);
+    text.remove_prefix(part.size());
+    Deliver(part, lock);
+    WaitForHostToCatchUp();
+    if (text.empty()) return;
+    lock.lock();
+  }
 }
 
 void Terminal::Deliver(std::string_view text, std::unique_lock<std::mutex>& lock) {

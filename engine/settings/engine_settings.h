@@ -5,6 +5,8 @@
 #ifndef ORVIK_ENGINE_SETTINGS_ENGINE_SETTINGS_H_
 #define ORVIK_ENGINE_SETTINGS_ENGINE_SETTINGS_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace orvik {
@@ -20,6 +22,19 @@ struct EngineSettings {
   // Seconds after which a server session that no longer renews its row of the sessions
   // table counts as gone, with its locks (key SessionLease of section MySQL; 2 to 3600).
   int sessionLease = 60;
+
+  // What one session may hold or do (section Limits), so that no user can take the memory
+  // or the disk the others need. 0 for a count or a size means no bound.
+  // Keys and values a session's shared dictionary keeps (SWRITE, a program's XCommon).
+  std::size_t sharedDictionaryBytes = std::size_t{16} << 20;
+  // The largest row of a query's answer a session reads, or a value it stores.
+  std::size_t answerRowBytes = std::size_t{16} << 20;
+  // A statement typed at the prompt: how long it may run (it holds the account's write turn
+  // that long at most when it writes), how many rows it may write, and by how much it may
+  // grow the embedded store's log on the disk.
+  int typedSeconds = 10;
+  std::int64_t typedRows = 100000;
+  std::size_t typedLogBytes = std::size_t{256} << 20;
 };
 
 // Reads the keys, in the engine's order, from OrvikEngine.ini in `home`.

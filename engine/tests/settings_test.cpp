@@ -81,6 +81,27 @@ TEST_F(SettingsTest, TheSessionLeaseIsSecondsWithinBounds) {
   }
 }
 
+// What one session may hold or do: bounded unless the file says otherwise, 0 lifting a bound,
+// a word or a negative number keeping the default.
+TEST_F(SettingsTest, TheLimitsOfASessionHaveBoundsUnlessTheFileLiftsThem) {
+  const EngineSettings defaults = ReadEngineSettings(dir_.string());
+  EXPECT_EQ(defaults.sharedDictionaryBytes, std::size_t{16} << 20);
+  EXPECT_EQ(defaults.answerRowBytes, std::size_t{16} << 20);
+  EXPECT_EQ(defaults.typedSeconds, 10);
+  EXPECT_EQ(defaults.typedRows, 100000);
+  EXPECT_EQ(defaults.typedLogBytes, std::size_t{256} << 20);
+
+  WriteIni(
+      "[limits]\nSharedDictionaryMB=1\nAnswerRowMB=0\nTypedSeconds=-3\nTypedRows=many\n"
+      "TypedLogMB= 2 \n");
+  const EngineSettings s = ReadEngineSettings(dir_.string());
+  EXPECT_EQ(s.sharedDictionaryBytes, std::size_t{1} << 20);
+  EXPECT_EQ(s.answerRowBytes, 0u);
+  EXPECT_EQ(s.typedSeconds, 10);
+  EXPECT_EQ(s.typedRows, 100000);
+  EXPECT_EQ(s.typedLogBytes, std::size_t{2} << 20);
+}
+
 // A home reads the file when it opens; a port made after the file was changed by hand gets
 // the changed settings, as when each port read the file.
 TEST_F(SettingsTest, AHomeHandsOutTheSettingsAsTheFileHoldsThem) {

@@ -1,6 +1,7 @@
 // The OvEngConsole program itself, headless, as `make run` and a service manager start it.
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <QProcess>
 #include <QTcpServer>
@@ -47,9 +48,26 @@ class ConsoleProgramTest : public test::TempHome {
     TempHome::TearDown();
   }
 
-  QProcess& Run(const QStringList& args) {
+  void AddUser(const std::string& name, const std::string& password) {
+    SetupOptions user;
+    user.home = Home();
+    user.user = name;
+    user.password = password;
+    std::string error;
+    ASSERT_TRUE(RunSetup(
+        user, [](const std::string&) {}, &error))
+        << error;
+  }
+  // `memory` caps the console's address space (0: no cap).
+  QProcess& Run(const QStringList& args, rlim_t memory = 0) {
     processes_.push_back(std::make_unique<QProcess>());
     QProcess& p = *processes_.back();
+    if (memory > 0) {
+      p.setChildProcessModifier([memory] {
+        const rlimit cap{memory, memory};
+        ::setrlimit(RLIMIT_AS, &cap);
+      });
+    }
     p.start(ORVIK_CONSOLE_PROGRAM,
             QStringList{"--home", QString::fromStdString(Home()), "--listen", "127.0.0.1"} + args);
     EXPECT_TRUE(p.waitForStarted(5000));
@@ -156,14 +174,7 @@ TEST_F(ConsoleProgramTest, SigtermEndsEverySessionAsAnOffWould) {
 // A user at the prompt is told the session ends, though the console's loop ends right after
 // the stop, with nothing left to wait for.
 TEST_F(ConsoleProgramTest, AStopTellsTheUsersAtThePrompt) {
-  SetupOptions setup;
-  setup.home = Home();
-  setup.user = "mary";
-  setup.password = "secret";
-  std::string error;
-  ASSERT_TRUE(RunSetup(
-      setup, [](const std::string&) {}, &error))
-      << error;
+  AddUser("mary", "secret");
   QProcess& p = Run({"START", "--headless"});
   ASSERT_TRUE(WaitOutput(p, "Successful start")) << output_.toStdString();
   Client client(listenPort_);
@@ -252,14 +263,7 @@ TEST_F(ConsoleProgramTest, UnknownOptionsAreRefused) {
 }
 
 TEST_F(ConsoleProgramTest, AProgramsProcessesHoldNothingOfTheConsoleAndEndWithItsSession) {
-  SetupOptions user;
-  user.home = Home();
-  user.user = "boss";
-  user.password = "boss-pw";
-  std::string error;
-  ASSERT_TRUE(RunSetup(
-      user, [](const std::string&) {}, &error))
-      << error;
+  AddUser("boss", "boss-pw");
   // A command left running in the background, and a fork that would keep the program going
   // in a copy of the console.
   std::ofstream(home_ / "KIDS.PL")
@@ -311,6 +315,40 @@ TEST_F(ConsoleProgramTest, AProgramsProcessesHoldNothingOfTheConsoleAndEndWithIt
   EXPECT_TRUE(greeted.WaitFor("username: "));
   next.terminate();
   EXPECT_TRUE(WaitEnd(next));
+}
+
+// A session that takes what memory the console has left (its own bound lifted, the console's
+// capped) ends alone, or is told "[7] Out of memory": the console and another user's session
+// go on.
+TEST_F(ConsoleProgramTest, MemoryThatRunsOutInOneSessionEndsNoOtherSession) {
+  std::ofstream(IniPath(), std::ios::app) << "[Limits]\nSharedDictionaryMB=0\n";
+  AddUser("boss", "boss-pw");
+  QProcess& console = Run({"START", "--headless"}, rlim_t{640} << 20);
+  ASSERT_TRUE(WaitOutput(console, "Successful start")) << output_.toStdString();
+  const auto logIn = [&] {
+    auto c = std::make_unique<Client>(listenPort_);
+    EXPECT_TRUE(c->WaitConnected());
+    c->Send("\r");
+    EXPECT_TRUE(c->WaitFor("username: "));
+    c->Send("boss\rboss-pw\r");
+    EXPECT_TRUE(c->WaitFor("\r\n:")) << c->Received();
+    c->Take();
+    return c;
+  };
+  auto other = logIn();
+  auto attacker = logIn();
+  const std::string value(60000, 'v');
+  std::string last;
+  for (int i = 0; i < 20000 && last.find("[7] Out of memory") == std::string::npos; ++i) {
+    attacker->Send("SWRITE K" + std::to_string(i) + " " + value + "\r");
+    if (!attacker->WaitFor("\r\n:", 10000)) break;  // its session ended
+    last = attacker->Take();
+  }
+  EXPECT_TRUE(attacker->Closed() || last.find("[7] Out of memory") != std::string::npos)
+      << "the cap was never reached: " << last.substr(0, 200);
+  other->Send("WHO\r");
+  EXPECT_TRUE(other->WaitFor("boss*", 10000)) << other->Received();
+  EXPECT_EQ(console.state(), QProcess::Running) << output_.toStdString();
 }
 
 }  // namespace

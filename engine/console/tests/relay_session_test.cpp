@@ -15,6 +15,7 @@
 
 #include "console_test_support.h"
 #include "datastore_home.h"
+#include "ini_file.h"
 #include "port_access.h"
 #include "relay_server.h"
 
@@ -37,6 +38,21 @@ const std::string kEndlessQuery = "SELECT MAX(MD5(seq)) FROM seq_1_to_1000000000
 const std::string kEndlessQuery =
     "SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
     "SELECT x FROM c) AS t";
+#endif
+
+// A typed statement whose rows never end, and rows larger than the bounds of the tests below
+// (AnswerRowMB=1): one value too long, and a row of two values each within it.
+#ifdef ORVIK_TEST_MARIADB
+const std::string kEndlessInsert =
+    "INSERT INTO junk (A0, A1) SELECT seq, MD5(seq) FROM seq_1_to_100000000000";
+const std::string kLongValue = "SELECT REPEAT('x', 1200000) AS A0";
+const std::string kWideRow = "SELECT REPEAT('x', 700000) AS A0, REPEAT('y', 700000) AS A1";
+#else
+const std::string kEndlessInsert =
+    "INSERT INTO junk (A0, A1) SELECT x, hex(randomblob(300)) FROM (WITH RECURSIVE c(x) AS "
+    "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)";
+const std::string kLongValue = "SELECT hex(zeroblob(600000)) AS A0";
+const std::string kWideRow = "SELECT hex(zeroblob(350000)) AS A0, hex(zeroblob(350000)) AS A1";
 #endif
 
 class RelaySessionTest : public ::testing::Test {
@@ -104,6 +120,40 @@ class RelaySessionTest : public ::testing::Test {
     return false;
   }
   bool Embedded() const { return home_.dataStore() == "JET"; }
+  // The size of the log file of the test's account on the embedded store.
+  std::uintmax_t LogSize() const {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(
+        std::filesystem::path(home_.home()) / "JetMDB" / (home_.account() + ".db-wal"), ec);
+    return ec ? 0 : size;
+  }
+  // A bound of what one session may hold or do, for the sessions made from now on.
+  void Limit(const std::string& key, const std::string& value) {
+    ASSERT_TRUE(IniFile(home_.home() + "/OrvikEngine.ini").Write("Limits", key, value));
+  }
+  // What `c` answers to `line`, up to its prompt and that of a WHO after it: whatever a verb
+  // writes after its answer is in it too.
+  std::string Answer(Client& c, const std::string& line, int ms = 10000) {
+    c.Take();
+    c.Send(line + "\rWHO\r");
+    EXPECT_TRUE(c.WaitFor(" " + home_.account() + "\r\n:", ms))
+        << line.substr(0, 60) << ": " << c.Received().substr(0, 300);
+    return c.Take();
+  }
+  // Another user's session in the test's account, with a file of its own, "notes".
+  std::unique_ptr<Client> OtherUser() {
+    auto c = InAccount();
+    EXPECT_NE(Answer(*c, "CREATE-FILE notes 1").find("OK"), std::string::npos);
+    return c;
+  }
+  // Another user's session at work: it writes an item of its own file and reads it back.
+  void OtherUserWritesAndReads(Client& c, const std::string& id, int ms = 10000) {
+    const std::string wrote =
+        Answer(c, "INSERT INTO notes (A0, A1) VALUES ('" + id + "', 'kept " + id + "')", ms);
+    EXPECT_NE(wrote.find("OK: 1 records affected"), std::string::npos) << wrote;
+    const std::string read = Answer(c, "SELECT A1 FROM notes WHERE A0 = '" + id + "'", ms);
+    EXPECT_NE(read.find("kept " + id), std::string::npos) << read;
+  }
 
   test_support::DatastoreHome home_;
   RelayServer relay_{home_.home()};
@@ -614,6 +664,117 @@ TEST_F(RelaySessionTest, ALongLineInOneBurstIsRefusedOnEveryPath) {
   c->Send(std::string(Port::kMaxInputLine, 'C') + "\r");
   EXPECT_TRUE(c->WaitFor("[908]")) << c->Received().substr(0, 300);
   EXPECT_EQ(c->Received().find("[982]"), std::string::npos);
+}
+
+// One user's SWRITE lines fill his own shared dictionary only: past its bound each is refused
+// with a number and nothing of it is kept, what it held stays (a value replaced by a shorter
+// one makes room), and another user's session goes on, its items whole.
+TEST_F(RelaySessionTest, OneUsersSharedDictionaryHasABoundAndTheOthersGoOn) {
+  Limit("SharedDictionaryMB", "1");
+  Start(2);
+  auto attacker = LoggedIn();
+  auto other = OtherUser();
+  const std::string value(60000, 'v');
+  int kept = 0;
+  std::string refused;
+  for (; kept < 40 && refused.empty(); ++kept) {
+    attacker->Take();
+    attacker->Send("SWRITE K" + std::to_string(kept) + " " + value + "\r");
+    ASSERT_TRUE(attacker->WaitFor("\r\n:", 5000)) << attacker->Received().substr(0, 200);
+    const std::string answer = attacker->Take();
+    if (answer.find("[988]") != std::string::npos) {
+      refused = answer;
+    } else {
+      ASSERT_NE(answer.find("\r\nOK\r\n"), std::string::npos) << answer.substr(0, 200);
+    }
+    if (kept == 5) OtherUserWritesAndReads(*other, "meanwhile");
+  }
+  EXPECT_NE(refused.find("[988] The session's shared dictionary would hold more than 1 MiB: "
+                         "nothing was kept"),
+            std::string::npos)
+      << refused;
+  EXPECT_GE(kept, 10) << "a megabyte holds more than a few lines";
+  attacker->Take();
+  attacker->Send("SWRITE K0 short\rSWRITE again " + value + "\r");
+  EXPECT_TRUE(attacker->WaitFor("\r\nOK\r\n\r\n:\r\nOK\r\n\r\n:"))
+      << attacker->Received().substr(0, 300);
+  OtherUserWritesAndReads(*other, "after");
+  EXPECT_NE(Answer(*other, "SELECT A1 FROM notes WHERE A0 = 'meanwhile'").find("kept meanwhile"),
+            std::string::npos);
+}
+
+// A query whose row is larger than a session may hold is refused with a number, before the
+// session builds it (a value too long) or copies it (a row of values each within the bound);
+// the session goes on, and so does another user's.
+TEST_F(RelaySessionTest, AnAnswerLargerThanASessionMayHoldIsRefused) {
+  Limit("AnswerRowMB", "1");
+  Start(2);
+  auto attacker = InAccount();
+  auto other = OtherUser();
+  const std::string refused =
+      "[989] A row or value of more than 1 MiB, more than a session may "
+      "hold, was refused";
+  for (const std::string& query : {kLongValue, kWideRow}) {
+    const std::string answer = Answer(*attacker, query);
+    EXPECT_NE(answer.find(refused), std::string::npos) << query << ": " << answer.substr(0, 300);
+    EXPECT_LT(answer.size(), 1000u) << "nothing of the row came";
+    OtherUserWritesAndReads(*other, query == kLongValue ? "long" : "wide");
+  }
+  EXPECT_NE(Answer(*attacker, "SELECT 'within' AS A0").find("within"), std::string::npos);
+}
+
+// A typed statement whose rows never end is stopped after the time one may take, undone, and
+// meanwhile another user's writes to the same account go on; on the embedded store the
+// account's log gives its room back.
+TEST_F(RelaySessionTest, ATypedStatementThatWouldFillTheStoreIsStoppedAndUndone) {
+  Limit("TypedSeconds", "2");
+  Limit("TypedRows", "0");
+  Limit("TypedLogMB", "0");
+  Start(2);
+  auto attacker = InAccount();
+  auto other = OtherUser();
+  ASSERT_NE(Answer(*attacker, "CREATE-FILE junk 1").find("OK"), std::string::npos);
+  attacker->Take();
+  attacker->Send(kEndlessInsert + "\r");
+  WaitUntil([] { return false; }, 300);
+  // The attacker holds the account's write turn for 2 seconds at most.
+  OtherUserWritesAndReads(*other, "during", 20000);
+  ASSERT_TRUE(attacker->WaitFor("\r\n:", 60000)) << attacker->Received().substr(0, 300);
+  EXPECT_NE(attacker->Received().find("[922] "), std::string::npos)
+      << attacker->Received().substr(0, 300);
+  const std::string count = Answer(*attacker, "SELECT COUNT(*) AS A0 FROM junk");
+  EXPECT_NE(count.find("\r\n    0\r\n"), std::string::npos) << count;
+  OtherUserWritesAndReads(*other, "after");
+  EXPECT_NE(Answer(*other, "SELECT A1 FROM notes WHERE A0 = 'during'").find("kept during"),
+            std::string::npos);
+  if (Embedded()) {
+    EXPECT_LE(LogSize(), 4u << 20) << "the log kept its room";
+  }
+}
+
+// On the embedded store the rows a typed statement writes and what it adds to the log are
+// bounded too, each refusal numbered, and the statement undone.
+TEST_F(RelaySessionTest, ATypedStatementsRowsAndLogAreBoundedOnTheEmbeddedStore) {
+  if (!Embedded()) GTEST_SKIP() << "a server keeps no log of the account's own";
+  Limit("TypedRows", "1000");
+  Limit("TypedLogMB", "32");
+  Start(2);
+  auto c = InAccount();
+  ASSERT_NE(Answer(*c, "CREATE-FILE junk 1").find("OK"), std::string::npos);
+  EXPECT_NE(Answer(*c, kEndlessInsert).find("[923] The statement wrote more than the 1000 rows"),
+            std::string::npos);
+  Limit("TypedRows", "0");
+  auto fresh = InAccount();
+  const std::string bulky =
+      "INSERT INTO junk (A0, A1) SELECT x, hex(randomblob(20000)) FROM (WITH RECURSIVE c(x) AS "
+      "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)";
+  EXPECT_NE(Answer(*fresh, bulky, 60000)
+                .find("[923] The statement grew the account's log by more "
+                      "than 32 MiB"),
+            std::string::npos);
+  EXPECT_NE(Answer(*fresh, "SELECT COUNT(*) AS A0 FROM junk").find("\r\n    0\r\n"),
+            std::string::npos);
+  EXPECT_LE(LogSize(), 4u << 20) << "the log kept its room";
 }
 
 }  // namespace

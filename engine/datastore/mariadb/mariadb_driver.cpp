@@ -105,6 +105,8 @@ int ErrorNumber(unsigned int code, std::string_view sqlstate) {
     case ER_LOCK_DEADLOCK:
     case ER_LOCK_WAIT_TIMEOUT:
       return dberr::kConflict;
+    case ER_STATEMENT_TIMEOUT:  // only a statement a user typed is given a time (SetTypedBounds)
+      return dberr::kTypedTooLong;
     case ER_ACCESS_DENIED_ERROR:
     case ER_CON_COUNT_ERROR:
     case ER_HOST_IS_BLOCKED:
@@ -236,8 +238,12 @@ std::vector<std::string> ReadFieldNames(MYSQL_RES* metadata) {
 // Rows already read whole into the client: what statements that cannot be prepared give.
 class StoredCursor : public Cursor {
  public:
-  explicit StoredCursor(ResultPtr result)
-      : result_(std::move(result)), names_(ReadFieldNames(result_.get())), row_(names_.size()) {}
+  // Rows past `rowLimit` bytes are refused (Driver::SetRowLimit).
+  StoredCursor(ResultPtr result, std::size_t rowLimit)
+      : result_(std::move(result)),
+        rowLimit_(rowLimit),
+        names_(ReadFieldNames(result_.get())),
+        row_(names_.size()) {}
 
   const std::vector<std::string>& FieldNames() const override { return names_; }
   const std::vector<DbValue>& Row() const override { return row_; }
@@ -249,6 +255,9 @@ class StoredCursor : public Cursor {
       return false;
     }
     unsigned long* lengths = mysql_fetch_lengths(result_.get());
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < row_.size(); ++i) bytes += lengths[i];
+    CheckRowSize(bytes, rowLimit_);
     for (std::size_t i = 0; i < row_.size(); ++i) {
       if (row[i] == nullptr) {
         row_[i].reset();
@@ -261,6 +270,7 @@ class StoredCursor : public Cursor {
 
  private:
   ResultPtr result_;
+  std::size_t rowLimit_;
   std::vector<std::string> names_;
   std::vector<DbValue> row_;
 };
@@ -269,8 +279,14 @@ class StoredCursor : public Cursor {
 // where the server opened none, from the rows read into the client right after execution).
 class StatementCursor : public Cursor {
  public:
-  StatementCursor(std::weak_ptr<Connection> connection, StmtPtr stmt, MYSQL_RES* metadata)
-      : connection_(std::move(connection)), stmt_(stmt.get()), owned_(std::move(stmt)) {
+  // Rows past `rowLimit` bytes are refused (Driver::SetRowLimit), before a value longer than
+  // its buffer is fetched.
+  StatementCursor(std::weak_ptr<Connection> connection, StmtPtr stmt, MYSQL_RES* metadata,
+                  std::size_t rowLimit)
+      : connection_(std::move(connection)),
+        stmt_(stmt.get()),
+        owned_(std::move(stmt)),
+        rowLimit_(rowLimit) {
     names_ = ReadFieldNames(metadata);
     std::size_t count = names_.size();
     row_.resize(count);
@@ -309,6 +325,9 @@ class StatementCursor : public Cursor {
       return false;
     }
     if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) Fail(stmt_);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < row_.size(); ++i) bytes += nulls_[i] ? 0 : lengths_[i];
+    CheckRowSize(bytes, rowLimit_);
     for (std::size_t i = 0; i < row_.size(); ++i) {
       if (nulls_[i]) {
         row_[i].reset();
@@ -343,6 +362,7 @@ class StatementCursor : public Cursor {
   std::weak_ptr<Connection> connection_;
   MYSQL_STMT* stmt_;
   StmtPtr owned_;
+  std::size_t rowLimit_;
   std::vector<std::string> names_;
   std::vector<DbValue> row_;
   std::vector<MYSQL_BIND> binds_;
@@ -352,7 +372,7 @@ class StatementCursor : public Cursor {
   std::vector<char> buffer_;
 };
 
-std::unique_ptr<Cursor> StoredQuery(MYSQL* mysql, std::string_view sql) {
+std::unique_ptr<Cursor> StoredQuery(MYSQL* mysql, std::string_view sql, std::size_t rowLimit) {
   if (mysql_real_query(mysql, sql.data(), sql.size())) Fail(mysql);
   if (mysql_field_count(mysql) == 0) {
     DrainResults(mysql);
@@ -361,7 +381,7 @@ std::unique_ptr<Cursor> StoredQuery(MYSQL* mysql, std::string_view sql) {
   ResultPtr result(mysql_store_result(mysql));
   if (!result) Fail(mysql);
   DrainResults(mysql);
-  return std::make_unique<StoredCursor>(std::move(result));
+  return std::make_unique<StoredCursor>(std::move(result), rowLimit);
 }
 
 // A statement kept prepared on `connection` for `sql` in `database`: taken out of the kept
@@ -805,7 +825,7 @@ unsigned long FetchColumn(MYSQL_STMT* stmt, unsigned int column, std::string& va
 // The rows of a statement just executed without a cursor, read whole. The rows are in the
 // client already: each value is copied once, at its own length, where a cursor's fixed buffers
 // would cost a fresh, zeroed block per column on every look-up.
-std::unique_ptr<Cursor> ReadRows(Connection& connection, MYSQL_STMT* stmt) {
+std::unique_ptr<Cursor> ReadRows(Connection& connection, MYSQL_STMT* stmt, std::size_t rowLimit) {
   ResultPtr metadata(mysql_stmt_result_metadata(stmt));
   if (!metadata) {
     if (mysql_stmt_errno(stmt) != 0) Fail(stmt);
@@ -836,6 +856,9 @@ std::unique_ptr<Cursor> ReadRows(Connection& connection, MYSQL_STMT* stmt) {
     const int rc = mysql_stmt_fetch(stmt);
     if (rc == MYSQL_NO_DATA) break;
     if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) Fail(stmt);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) bytes += nulls[i] ? 0 : lengths[i];
+    CheckRowSize(bytes, rowLimit);
     std::vector<DbValue>& row = rows.emplace_back(count);
     for (std::size_t i = 0; i < count; ++i) {
       if (nulls[i]) continue;
@@ -859,8 +882,9 @@ std::unique_ptr<Cursor> ReadRows(Connection& connection, MYSQL_STMT* stmt) {
 }
 
 // The rows of a kept statement just executed, read whole; the statement is kept again.
-std::unique_ptr<Cursor> ReadWhole(Connection& connection, KeptStatement& stmt) {
-  std::unique_ptr<Cursor> rows = ReadRows(connection, stmt.get());
+std::unique_ptr<Cursor> ReadWhole(Connection& connection, KeptStatement& stmt,
+                                  std::size_t rowLimit) {
+  std::unique_ptr<Cursor> rows = ReadRows(connection, stmt.get(), rowLimit);
   stmt.Keep();
   return rows;
 }
@@ -886,7 +910,7 @@ std::unique_ptr<Cursor> MariaDbDriver::Lookup(std::string_view sql,
       if (attempt == 0 && mysql_stmt_errno(stmt.get()) == CR_NEW_STMT_METADATA) continue;
       Fail(stmt.get());
     }
-    return ReadWhole(connection, stmt);
+    return ReadWhole(connection, stmt, RowLimit());
   }
 }
 
@@ -905,9 +929,9 @@ std::unique_ptr<Cursor> MariaDbDriver::LookupOnce(std::string_view sql) {
     // Statements the server cannot prepare are administrative ones with small results.
     if (mysql_stmt_errno(stmt.get()) != ER_UNSUPPORTED_PS) Fail(stmt.get());
     stmt.reset();
-    return StoredQuery(connection.mysql, sql);
+    return StoredQuery(connection.mysql, sql, RowLimit());
   }
-  return ReadRows(connection, stmt.get());
+  return ReadRows(connection, stmt.get(), RowLimit());
 }
 
 std::unique_ptr<Cursor> MariaDbDriver::Query(std::string_view sql,
@@ -919,14 +943,14 @@ std::unique_ptr<Cursor> MariaDbDriver::Query(std::string_view sql,
   // SHOW statements list server state in small results: read them whole, as a prepared SHOW
   // can leave its result half-read behind a closed statement ("commands out of sync").
   if (params.empty() && IsShow(sql)) {
-    return StoredQuery(mysql, sql);
+    return StoredQuery(mysql, sql, RowLimit());
   }
   StmtPtr stmt = NewStatement(mysql);
   if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size())) {
     // Statements the server cannot prepare are administrative ones with small results.
     if (mysql_stmt_errno(stmt.get()) == ER_UNSUPPORTED_PS && params.empty()) {
       stmt.reset();
-      return StoredQuery(mysql, sql);
+      return StoredQuery(mysql, sql, RowLimit());
     }
     Fail(stmt.get());
   }
@@ -955,7 +979,8 @@ std::unique_ptr<Cursor> MariaDbDriver::Query(std::string_view sql,
     if (mysql_stmt_store_result(stmt.get())) Fail(stmt.get());
     more_results = mysql_stmt_more_results(stmt.get());
   }
-  auto cursor = std::make_unique<StatementCursor>(connection_, std::move(stmt), metadata.get());
+  auto cursor =
+      std::make_unique<StatementCursor>(connection_, std::move(stmt), metadata.get(), RowLimit());
   if (!more_results) return cursor;
   // A procedure's rows come with further results behind them, which hold the connection
   // until read; reading its rows to the end reads those too.
@@ -964,7 +989,7 @@ std::unique_ptr<Cursor> MariaDbDriver::Query(std::string_view sql,
 
 std::vector<TableInfo> MariaDbDriver::ListTables() {
   Settle();
-  std::unique_ptr<Cursor> rows = StoredQuery(Open().mysql, "SHOW FULL TABLES");
+  std::unique_ptr<Cursor> rows = StoredQuery(Open().mysql, "SHOW FULL TABLES", 0);
   std::vector<TableInfo> tables;
   while (rows->Next()) {
     const std::vector<DbValue>& row = rows->Row();
@@ -983,7 +1008,7 @@ std::vector<TableInfo> MariaDbDriver::ListTables() {
 std::vector<ColumnInfo> MariaDbDriver::ListColumns(const std::string& table) {
   CheckFileName(table);
   Settle();
-  std::unique_ptr<Cursor> rows = StoredQuery(Open().mysql, "SHOW COLUMNS FROM `" + table + "`");
+  std::unique_ptr<Cursor> rows = StoredQuery(Open().mysql, "SHOW COLUMNS FROM `" + table + "`", 0);
   std::vector<ColumnInfo> columns;
   while (rows->Next()) {
     const std::vector<DbValue>& row = rows->Row();
@@ -991,6 +1016,21 @@ std::vector<ColumnInfo> MariaDbDriver::ListColumns(const std::string& table) {
     columns.push_back({*row[0], row[1].value_or("")});
   }
   return columns;
+}
+
+std::optional<TypedBounds> MariaDbDriver::SetTypedBounds(std::optional<TypedBounds> bounds) {
+  std::optional<TypedBounds> before = Driver::SetTypedBounds(bounds);
+  const int seconds = bounds ? bounds->seconds : 0;
+  if (connection_ && seconds != (before ? before->seconds : 0)) {
+    try {
+      RunPlain(connection_->mysql, seconds > 0
+                                       ? "SET SESSION max_statement_time=" + std::to_string(seconds)
+                                       : std::string("SET SESSION max_statement_time=DEFAULT"));
+    } catch (const VbError&) {
+      // A server without the bound (MySQL) runs the statement unbounded, as before.
+    }
+  }
+  return before;
 }
 
 std::int64_t MariaDbDriver::ConnectionId() {

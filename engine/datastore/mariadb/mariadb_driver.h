@@ -81,6 +81,11 @@ class MariaDbDriver : public Driver {
   // While a statement runs, asks the server from a connection of its own to kill it
   // ("KILL QUERY"): the connection stays, the statement fails as interrupted.
   void Interrupt() override;
+  // The server bounds the time of each statement while set (max_statement_time, which
+  // MariaDB applies to writes too); a statement past it is undone and fails with
+  // kTypedTooLong. A server that knows no such bound (MySQL) leaves it unbounded. The rows
+  // and the log are not bounded here.
+  std::optional<TypedBounds> SetTypedBounds(std::optional<TypedBounds> bounds) override;
 
  private:
   mariadb_internal::Connection& Open() const;

@@ -298,9 +298,11 @@ class Statement {
 
 class OdbcCursor : public Cursor, private OdbcConnection::Streaming {
  public:
-  // `statement` stands on a result set, or on nothing when the statement gave none.
-  OdbcCursor(std::shared_ptr<OdbcConnection> connection, std::unique_ptr<Statement> statement)
-      : connection_(std::move(connection)), statement_(std::move(statement)) {
+  // `statement` stands on a result set, or on nothing when the statement gave none. Rows past
+  // `rowLimit` bytes are refused as they are read (Driver::SetRowLimit).
+  OdbcCursor(std::shared_ptr<OdbcConnection> connection, std::unique_ptr<Statement> statement,
+             std::size_t rowLimit)
+      : connection_(std::move(connection)), statement_(std::move(statement)), rowLimit_(rowLimit) {
     const SQLSMALLINT count = statement_->ColumnCount();
     if (count == 0) {
       statement_.reset();
@@ -386,14 +388,15 @@ class OdbcCursor : public Cursor, private OdbcConnection::Streaming {
     if (rc == SQL_NO_DATA) return false;
     statement_->Check(rc);
     row.assign(fields_.size(), std::nullopt);
+    std::size_t rowBytes = 0;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-      row[i] = Read(static_cast<SQLUSMALLINT>(i + 1), c_types_[i]);
+      row[i] = Read(static_cast<SQLUSMALLINT>(i + 1), c_types_[i], rowBytes);
     }
     return true;
   }
 
-  // One value, in as many pieces as it takes.
-  DbValue Read(SQLUSMALLINT column, SQLSMALLINT c_type) {
+  // One value, in as many pieces as it takes; `rowBytes` counts the row's so far.
+  DbValue Read(SQLUSMALLINT column, SQLSMALLINT c_type, std::size_t& rowBytes) {
     // Character data comes with a terminating NUL that is not part of the value.
     const SQLLEN room = c_type == SQL_C_CHAR ? kChunk - 1 : kChunk;
     chunk_.resize(kChunk);
@@ -406,7 +409,10 @@ class OdbcCursor : public Cursor, private OdbcConnection::Streaming {
       statement_->Check(rc);
       if (indicator == SQL_NULL_DATA) return std::nullopt;
       const bool partial = indicator == SQL_NO_TOTAL || indicator > room;
-      value.append(chunk_.data(), static_cast<std::size_t>(partial ? room : indicator));
+      const auto piece = static_cast<std::size_t>(partial ? room : indicator);
+      rowBytes += piece;
+      CheckRowSize(rowBytes, rowLimit_);
+      value.append(chunk_.data(), piece);
       if (!partial) break;
     }
     return value;
@@ -414,6 +420,7 @@ class OdbcCursor : public Cursor, private OdbcConnection::Streaming {
 
   std::shared_ptr<OdbcConnection> connection_;
   std::unique_ptr<Statement> statement_;  // null once every row has been read off the wire
+  std::size_t rowLimit_;
   std::vector<std::string> fields_;
   std::vector<SQLSMALLINT> c_types_;
   std::vector<DbValue> row_;
@@ -581,7 +588,7 @@ std::unique_ptr<Cursor> OdbcDriver::Query(std::string_view sql, std::span<const 
       }
     }
   }
-  return std::make_unique<OdbcCursor>(connection_, std::move(statement));
+  return std::make_unique<OdbcCursor>(connection_, std::move(statement), RowLimit());
 }
 
 std::vector<TableInfo> OdbcDriver::ListTables() {
@@ -591,7 +598,7 @@ std::vector<TableInfo> OdbcDriver::ListTables() {
   statement->Check(SQLTables(statement->handle(), nullptr, 0, nullptr, 0,
                              reinterpret_cast<SQLCHAR*>(const_cast<char*>(kAll)), SQL_NTS,
                              reinterpret_cast<SQLCHAR*>(const_cast<char*>(kTypes)), SQL_NTS));
-  OdbcCursor cursor(connection_, std::move(statement));
+  OdbcCursor cursor(connection_, std::move(statement), 0);
   std::vector<TableInfo> tables;
   while (cursor.Next()) {
     const auto& row = cursor.Row();
@@ -617,7 +624,7 @@ std::vector<ColumnInfo> OdbcDriver::ListColumns(const std::string& table) {
                               schema.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(schema.data()),
                               schema.empty() ? 0 : SQL_NTS, reinterpret_cast<SQLCHAR*>(name.data()),
                               SQL_NTS, nullptr, 0));
-  OdbcCursor cursor(connection_, std::move(statement));
+  OdbcCursor cursor(connection_, std::move(statement), 0);
 
   // The table argument is a pattern ("_" matches any character), and an unqualified name
   // can exist in several schemas: keep only the table itself, in dbo when it is there.

@@ -1,5 +1,7 @@
 #include "sqlite_connection.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -48,6 +50,9 @@ using Clock = std::chrono::steady_clock;
 
 // The largest log file (bytes) kept after the log has been written back into the database.
 constexpr int kJournalSizeLimit = 4 * 1024 * 1024;
+// A log file this large is what a large transaction left (ShrinkLog): the usual writes keep
+// it to kJournalSizeLimit and a transaction's worth.
+constexpr std::int64_t kShrinkLogAbove = 4 * std::int64_t{kJournalSizeLimit};
 
 bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY; }
 
@@ -224,6 +229,9 @@ VbError StatementError(sqlite3* db, int rc) {
     number = dberr::kIntegrity;
   } else if (IsBusy(rc)) {
     number = dberr::kConflict;
+  } else if ((rc & 0xFF) == SQLITE_TOOBIG && db != nullptr) {
+    // Past the length the driver set from what a session may hold.
+    return RowTooLarge(static_cast<std::size_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1)));
   } else if (text.starts_with("no such table") || text.starts_with("no such view")) {
     number = dberr::kNoSuchTable;
   }
@@ -374,6 +382,8 @@ std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file, 
   if (rc != SQLITE_OK) {
     throw VbError(dberr::kUnspecified, Utf8ToLatin1(std::string(sqlite3_errmsg(db)) + ": " + name));
   }
+  // What a large transaction left before a restart, with nobody writing since.
+  if (set_wal && mode == "wal") conn->ShrinkLog();
   return conn;
 }
 
@@ -472,6 +482,8 @@ int Connection::GiveTurnWhenDone() {
   if (holdsTurn_) {
     if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return SQLITE_OK;
     holdsTurn_ = false;
+    // Still this process's only writer: nobody here waits for the log meanwhile.
+    ShrinkLog();
     if (claim_ != 0) {
       // Every commit of a write transaction on the main database moves its data version,
       // even one that changed no row; the locks file's commits do not.
@@ -501,11 +513,31 @@ int Connection::GiveBack(std::string sql, sqlite3_stmt* stmt) {
 
 int Connection::WaitWhileBusy(void* self, int count) {
   auto* conn = static_cast<Connection*>(self);
+  if (conn->noWait_) return 0;
   const Clock::time_point now = Clock::now();
   if (count == 0) conn->busySince_ = now;
   if (now - conn->busySince_ >= kBusyLimit) return 0;
   PauseWhileBusy(now - conn->busySince_);
   return 1;
+}
+
+std::int64_t Connection::LogSize() const {
+  const char* log = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
+  struct stat st {};
+  return log != nullptr && ::stat(log, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+void Connection::ShrinkLog() {
+  const std::int64_t size = LogSize();
+  if (size <= kShrinkLogAbove || size <= logTried_) return;
+  if (sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE) return;
+  // TRUNCATE syncs the log before it writes the log back, so what was committed and not yet
+  // synced (log_syncs.h) is on the disk before the log goes.
+  noWait_ = true;
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  noWait_ = false;
+  logTried_ = rc == SQLITE_OK ? 0 : LogSize();
 }
 
 void Connection::AnswerFor(std::shared_ptr<Connection> writer) {

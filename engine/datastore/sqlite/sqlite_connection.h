@@ -130,6 +130,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // `writer`: a reading connection must report what the driver's writes did.
   void AnswerFor(std::shared_ptr<Connection> writer);
 
+  // The size of the database's log file on the disk; 0 when there is none.
+  std::int64_t LogSize() const;
+
  private:
   friend class Lease;
   Connection(sqlite3* db, std::shared_ptr<WriteTurns> turns) : db_(db), turns_(std::move(turns)) {}
@@ -147,6 +150,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   unsigned DataVersion() const;
   // SQLite's busy handler: pauses briefly and asks for another try until kBusyLimit.
   static int WaitWhileBusy(void* self, int count);
+  // After a large transaction, made or undone, the log file keeps the room it took, which
+  // SQLite gives back only once the log has been written back and started over. When it has
+  // grown past kShrinkLogAbove since the last try, it is written back and cut to nothing now,
+  // if no one else reads or writes it this moment; else it waits for a later try. Never
+  // waits for others.
+  void ShrinkLog();
 
   // Enough for the statements a port repeats (item reads and writes of a few files) without
   // holding on to every one-off query.
@@ -168,6 +177,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   int leased_ = 0;
   std::shared_ptr<Connection> writer_;
   std::chrono::steady_clock::time_point busySince_;
+  bool noWait_ = false;        // the busy handler gives up at once
+  std::int64_t logTried_ = 0;  // the log's size when ShrinkLog last could not cut it
 };
 
 }  // namespace orvik::sqlite_detail

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <system_error>
@@ -36,7 +38,8 @@ class SqliteCursor : public Cursor {
  public:
   static constexpr std::size_t kReadAhead = 256;
 
-  explicit SqliteCursor(Lease lease) : lease_(std::move(lease)) {
+  // Rows past `rowLimit` bytes are refused (Driver::SetRowLimit).
+  SqliteCursor(Lease lease, std::size_t rowLimit) : lease_(std::move(lease)), rowLimit_(rowLimit) {
     sqlite3_stmt* stmt = lease_.stmt();
     const int count = sqlite3_column_count(stmt);
     names_.reserve(static_cast<std::size_t>(count));
@@ -74,6 +77,7 @@ class SqliteCursor : public Cursor {
     sqlite3_stmt* stmt = lease_.stmt();
     const int rc = first ? lease_.FirstStep() : sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
+      CheckRowSize(RowBytes(stmt), rowLimit_);
       for (std::size_t i = 0; i < row_.size(); ++i)
         row_[i] = ColumnValue(stmt, static_cast<int>(i));
       return true;
@@ -90,10 +94,93 @@ class SqliteCursor : public Cursor {
     throw error;
   }
 
+  // The size of the current row's values, told before any is copied. Only text and blobs
+  // are asked: asking a number converts it.
+  std::size_t RowBytes(sqlite3_stmt* stmt) const {
+    if (rowLimit_ == 0) return 0;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < row_.size(); ++i) {
+      const int type = sqlite3_column_type(stmt, static_cast<int>(i));
+      bytes += type == SQLITE_TEXT || type == SQLITE_BLOB
+                   ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, static_cast<int>(i)))
+                   : sizeof(double);
+    }
+    return bytes;
+  }
+
   Lease lease_;
+  std::size_t rowLimit_;
   std::vector<std::string> names_;
   std::vector<DbValue> row_;
   std::deque<std::vector<DbValue>> ahead_;
+};
+
+// A statement typed by a user, watched while it runs on `db` (Driver::SetTypedBounds).
+class TypedWork {
+ public:
+  TypedWork(sqlite3* db, const TypedBounds& bounds, const Connection& conn)
+      : db_(db), bounds_(bounds), conn_(conn), logAtStart_(conn.LogSize()) {
+    sqlite3_progress_handler(db_, kStepsBetweenLooks, &TypedWork::Look, this);
+    sqlite3_update_hook(db_, &TypedWork::Wrote, this);
+  }
+  ~TypedWork() {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    sqlite3_update_hook(db_, nullptr, nullptr);
+  }
+  TypedWork(const TypedWork&) = delete;
+  TypedWork& operator=(const TypedWork&) = delete;
+
+  // What to report in place of SQLite's interruption, when a bound stopped the statement.
+  const std::optional<VbError>& Stopped() const { return stopped_; }
+  // Throws what stopped the statement, if a bound did; else `failure`.
+  [[noreturn]] void Throw(VbError failure) const {
+    if (stopped_) throw *stopped_;
+    throw failure;
+  }
+
+ private:
+  // Virtual machine steps between two looks: a tenth of a millisecond's work or so.
+  static constexpr int kStepsBetweenLooks = 10000;
+  // The log file is looked at every this many looks, as that costs a system call.
+  static constexpr int kLooksBetweenLogLooks = 16;
+
+  static int Look(void* self) { return static_cast<TypedWork*>(self)->Look() ? 1 : 0; }
+  static void Wrote(void* self, int, const char*, const char*, sqlite3_int64) {
+    ++static_cast<TypedWork*>(self)->rows_;
+  }
+
+  // Whether to stop the statement.
+  bool Look() {
+    const auto now = std::chrono::steady_clock::now();
+    // From its first step: a wait for the write turn is no work of its own.
+    if (looks_++ == 0) start_ = now;
+    constexpr std::string_view kUndone = ": it was stopped and undone";
+    if (bounds_.seconds > 0 && now - start_ >= std::chrono::seconds(bounds_.seconds)) {
+      stopped_ = VbError(dberr::kTypedTooLong,
+                         "The statement ran longer than the " + std::to_string(bounds_.seconds) +
+                             " seconds one typed at the prompt may" + std::string(kUndone));
+    } else if (bounds_.rows > 0 && rows_ > bounds_.rows) {
+      stopped_ = VbError(dberr::kTypedTooMuch,
+                         "The statement wrote more than the " + std::to_string(bounds_.rows) +
+                             " rows one typed at the prompt may" + std::string(kUndone));
+    } else if (bounds_.logBytes > 0 && looks_ % kLooksBetweenLogLooks == 0 &&
+               conn_.LogSize() - logAtStart_ > static_cast<std::int64_t>(bounds_.logBytes)) {
+      stopped_ = VbError(dberr::kTypedTooMuch,
+                         "The statement grew the account's log by more than " +
+                             SizeText(bounds_.logBytes) +
+                             ", more than one typed at the prompt may" + std::string(kUndone));
+    }
+    return stopped_.has_value();
+  }
+
+  sqlite3* db_;
+  const TypedBounds bounds_;
+  const Connection& conn_;
+  const std::int64_t logAtStart_;
+  std::int64_t rows_ = 0;
+  std::uint64_t looks_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  std::optional<VbError> stopped_;
 };
 
 // Whether the statement starts with SELECT, WITH or VALUES, after blanks, comments and
@@ -198,8 +285,21 @@ SqliteDriver::ConnectionPtr SqliteDriver::OpenFile(const fs::path& file, const s
   return conn;
 }
 
+SqliteDriver::ConnectionPtr SqliteDriver::Limited(ConnectionPtr conn) const {
+  // SQLite's own bound is an int; past it the driver's check on each row still holds.
+  if (RowLimit() > 0 && RowLimit() <= static_cast<std::size_t>(INT_MAX))
+    sqlite3_limit(conn->db(), SQLITE_LIMIT_LENGTH, static_cast<int>(RowLimit()));
+  return conn;
+}
+
+void SqliteDriver::SetRowLimit(std::size_t bytes) {
+  Driver::SetRowLimit(bytes);
+  if (main_) Limited(main_);
+  for (const ConnectionPtr& reader : readers_) Limited(reader);
+}
+
 void SqliteDriver::Connect(const ConnectParams& params) {
-  ConnectionPtr conn = OpenAccount(params.home, params.account);
+  ConnectionPtr conn = Limited(OpenAccount(params.home, params.account));
   home_ = params.home;
   account_ = params.account;
   std::lock_guard lock(handlesMutex_);
@@ -217,7 +317,7 @@ void SqliteDriver::Close() {
 
 void SqliteDriver::UseDatabase(const std::string& account) {
   RequireOpen();
-  ConnectionPtr conn = OpenAccount(home_, account);
+  ConnectionPtr conn = Limited(OpenAccount(home_, account));
   account_ = account;
   std::lock_guard lock(handlesMutex_);
   main_ = std::move(conn);
@@ -240,7 +340,8 @@ SqliteDriver::ConnectionPtr SqliteDriver::IdleReader() {
   for (const ConnectionPtr& reader : readers_) {
     if (!reader->busy()) return reader;
   }
-  ConnectionPtr reader = OpenFile(AccountFile(home_, account_), account_, /*set_wal=*/false);
+  ConnectionPtr reader =
+      Limited(OpenFile(AccountFile(home_, account_), account_, /*set_wal=*/false));
   reader->AnswerFor(main_);
   std::lock_guard lock(handlesMutex_);
   readers_.push_back(reader);
@@ -278,9 +379,14 @@ std::int64_t SqliteDriver::Execute(std::string_view sql, std::span<const DbValue
   // sqlite3_changes64 keeps the count of the last INSERT, UPDATE or DELETE through any other
   // statement; only a statement that moved the running total has a count of its own.
   const std::int64_t before = sqlite3_total_changes64(db);
+  std::optional<TypedWork> work;
+  if (Bounds()) work.emplace(db, *Bounds(), *main_);
   int rc = lease.FirstStep();
   while (rc == SQLITE_ROW) rc = sqlite3_step(lease.stmt());
-  if (rc != SQLITE_DONE) throw StatementError(db, rc);
+  if (rc != SQLITE_DONE) {
+    if (work) work->Throw(StatementError(db, rc));
+    throw StatementError(db, rc);
+  }
   const std::int64_t count = sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
   // The write is answered only once it is on the disk.
   if (const int synced = lease.Finish(); synced != SQLITE_OK) throw StatementError(nullptr, synced);
@@ -305,7 +411,15 @@ std::unique_ptr<Cursor> SqliteDriver::Query(std::string_view sql, std::span<cons
   }
   if (!lease) lease = main_->Prepare(sql, rules);
   BindParams(lease.stmt(), params);
-  return std::make_unique<SqliteCursor>(std::move(lease));
+  if (!Bounds()) return std::make_unique<SqliteCursor>(std::move(lease), RowLimit());
+  // The rows read ahead are the statement's work while it is typed; the user pages through
+  // the rest.
+  const TypedWork work(lease.db(), *Bounds(), *main_);
+  try {
+    return std::make_unique<SqliteCursor>(std::move(lease), RowLimit());
+  } catch (const VbError& e) {
+    work.Throw(e);
+  }
 }
 
 std::unique_ptr<Cursor> SqliteDriver::Lookup(std::string_view sql,
@@ -317,7 +431,7 @@ std::unique_ptr<Cursor> SqliteDriver::Lookup(std::string_view sql,
   // one and reads its pages again.
   Lease lease = main_->Prepare(sql, guard ? &*guard : nullptr);
   BindParams(lease.stmt(), params);
-  return std::make_unique<SqliteCursor>(std::move(lease));
+  return std::make_unique<SqliteCursor>(std::move(lease), RowLimit());
 }
 
 std::vector<TableInfo> SqliteDriver::ListTables() {

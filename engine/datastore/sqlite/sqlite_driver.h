@@ -21,6 +21,13 @@
 // which are its own, every query runs on it. Connection settings changed with PRAGMA apply to
 // the main connection only.
 //
+// What a session may hold (Driver::SetRowLimit) is SQLite's own limit on the length of a value
+// or a row on each of the driver's connections, so that a statement is refused before SQLite
+// builds a larger one. A statement typed by a user (Driver::SetTypedBounds) is watched by
+// SQLite's progress handler while it runs: the time from its first step, the rows it writes
+// (counted by the update hook, which sees tables with a rowid) and the growth of the account's
+// log file on the disk; past a bound it is interrupted, and SQLite undoes it.
+//
 // Statements a user typed (Driver::SetSystemTablesGuard): while the guard is up every
 // statement is compiled afresh under SQLite's authorizer, which refuses the password column,
 // the held print, changes of the system account's guarded tables, ATTACH, triggers and pragmas
@@ -106,6 +113,7 @@ class SqliteDriver : public Driver {
 
   // sqlite3_interrupt on every connection of the driver.
   void Interrupt() override;
+  void SetRowLimit(std::size_t bytes) override;
 
   // <home>/JetMDB/<account>.db, made absolute. A bad account name, or the name of the locks
   // file that lies beside the accounts, is kBadName.
@@ -131,6 +139,8 @@ class SqliteDriver : public Driver {
   bool MainHasTemp();
   // What the statements of a user must keep out of, while the guard is up.
   std::optional<sqlite_detail::StatementGuard> Guard();
+  // `conn` with the driver's row limit.
+  ConnectionPtr Limited(ConnectionPtr conn) const;
 
   std::string home_;
   std::string account_;

@@ -84,6 +84,41 @@ TEST(DictionaryTest, RenameKeepsThePlace) {
   EXPECT_EQ(ErrorNumber([&] { d.Rename("z", "b"); }), vberr::kDuplicateKey);
 }
 
+// A bounded dictionary refuses what would take it past its bound, by any way in, and keeps
+// what it had; what is removed or shrunk makes room again.
+TEST(DictionaryTest, ABoundedDictionaryRefusesWhatWouldPassItsBound) {
+  Dictionary d(Dictionary::CompareMode::Text);
+  d.SetByteLimit(50 * 1024, "The shared dictionary");
+  const std::string big(20 * 1024, 'x');
+  d.SetItem("a", big);
+  d.Add("b", big);
+  d.Item("c") = Variant("small");
+  try {
+    d.SetItem("d", big);
+    ADD_FAILURE() << "a fourth large value was kept";
+  } catch (const VbError& e) {
+    EXPECT_EQ(e.number(), dicterr::kFull);
+    EXPECT_EQ(e.description(),
+              "The shared dictionary would hold more than 50 KiB: nothing was kept");
+  }
+  EXPECT_FALSE(d.Exists("d"));
+  EXPECT_EQ(ErrorNumber([&] { d.SetItem("c", big + big); }), dicterr::kFull);
+  EXPECT_EQ(d.Item("c").ToString(), "small");
+  EXPECT_EQ(ErrorNumber([&] { d.Add("e", VariantArray(2, Variant(big))); }), dicterr::kFull);
+  EXPECT_EQ(ErrorNumber([&] { d.Item(std::string(30 * 1024, 'k')); }), dicterr::kFull);
+  EXPECT_EQ(ErrorNumber([&] { d.Rename("c", std::string(30 * 1024, 'k')); }), dicterr::kFull);
+  EXPECT_EQ(d.Count(), 3);
+
+  // Replacing a value by a smaller one, and removing one, make room.
+  d.SetItem("a", "");
+  d.SetItem("d", big);
+  d.Remove("b");
+  d.SetItem("e", big);
+  d.RemoveAll();
+  EXPECT_EQ(d.Bytes(), 0u);
+  for (int i = 0; i < 2; ++i) d.Add(i, big);
+}
+
 TEST(DictionaryTest, ByName) {
   Dictionary d;
   Variant args[] = {Variant("k"), Variant(7)};

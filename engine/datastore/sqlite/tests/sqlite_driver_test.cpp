@@ -650,6 +650,33 @@ TEST_F(SqliteDriverTest, AStatementThatRunsForeverIsInterruptedFromAnotherThread
   EXPECT_FALSE(rows->Next());
 }
 
+// A large transaction leaves the log file as large as it grew, undone or not, and SQLite gives
+// the room back only once the log starts over; a console killed then left it so across its
+// restart. The next connection writes the log back and cuts it, keeping what was committed.
+TEST_F(SqliteDriverTest, ALogLeftLargeByAnUndoneTransactionIsCutAtTheNextConnection) {
+  NewAccount()->Execute("CREATE TABLE t (a TEXT)");
+  const fs::path file = SqliteDriver::AccountFile(home_, "demo");
+  const fs::path log = file.string() + "-wal";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  int persist = 1;  // as a killed process's: the log stays behind the handle
+  sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  ASSERT_EQ(
+      sqlite3_exec(raw,
+                   "PRAGMA cache_size=100; INSERT INTO t VALUES ('kept'); BEGIN; "
+                   "INSERT INTO t SELECT hex(randomblob(10000)) FROM (WITH RECURSIVE c(x) AS "
+                   "(SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) SELECT x FROM c); "
+                   "ROLLBACK",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(raw);
+  ASSERT_GT(fs::file_size(log), 32u << 20) << "the undone transaction left its room in the log";
+
+  auto driver = Connected();
+  EXPECT_LE(fs::file_size(log), 4u << 20);
+  EXPECT_EQ(One(*driver, "SELECT a FROM t"), "kept");
+}
+
 // Keys are told apart by the engine's rule: letters without regard to case (Latin-1 ones
 // too), every other difference kept, the marks 252-254 included; on every connection of the
 // driver and on a plain SQLite handle that knows nothing of the engine.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <QNetworkInterface>
 #include <QTcpSocket>
 #include <algorithm>
 
@@ -391,11 +392,12 @@ void RelayServer::ServeWaiting() {
 void RelayServer::Open(int slot, QTcpSocket* socket) {
   socket->setParent(this);
   const std::string peer = PeerOf(socket);
-  const std::string address = LoginThrottle::KeyOf(socket->peerAddress());
+  const std::string source =
+      LoginThrottle::SourceOf(socket->peerAddress(), QNetworkInterface::allAddresses());
   // The port is made on its own thread while the relay goes on serving the others: fifty
   // clients arriving together do not wait for each other's ports.
   std::unique_ptr<PortHost> host =
-      PortHost::Begin([factory = factory_, slot, pace = throttle_->PaceOf(address)]() {
+      PortHost::Begin([factory = factory_, slot, pace = throttle_->PaceOf(source)]() {
         std::shared_ptr<Port> port = factory(slot);
         if (port) {
           port->PortCOpen(slot);
@@ -421,14 +423,14 @@ void RelayServer::Open(int slot, QTcpSocket* socket) {
   });
   // Heard even after the session ended: the last refused login is what ended it.
   connect(h, &PortHost::loginTried, this,
-          [this, slot, h, peer, address](const QByteArray& user, bool accepted) {
+          [this, slot, h, peer, source](const QByteArray& user, bool accepted) {
             const std::string name = Printable(user.toStdString());
             if (accepted && Serves(slot, h)) OnLogin(slot, name);
             Log("slot " + std::to_string(slot) + " (" + peer + "): " +
-                (accepted ? "login by " + name : "login refused for " + name + LoginsOf(address)));
+                (accepted ? "login by " + name : "login refused for " + name + LoginsOf(source)));
           });
   connect(h, &PortHost::loginWaits, this,
-          [this, slot, h, peer, address](const QByteArray& user, qint64 ms) {
+          [this, slot, h, peer, source](const QByteArray& user, qint64 ms) {
             const std::chrono::milliseconds wait(ms);
             // A wait for the login's turn is no time the client took.
             const auto login =
@@ -437,7 +439,7 @@ void RelayServer::Open(int slot, QTcpSocket* socket) {
             Log("slot " + std::to_string(slot) + " (" + peer + "): login for " +
                 Printable(user.toStdString()) + " waits " +
                 std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count()) + " s" +
-                LoginsOf(address));
+                LoginsOf(source));
           });
 
   Slot& s = At(slot);
@@ -758,10 +760,10 @@ bool RelayServer::WaitForPortThreads(int ms) {
   return retired_.empty();
 }
 
-std::string RelayServer::LoginsOf(const std::string& address) const {
-  const LoginThrottle::Counts counts = throttle_->CountsOf(address);
+std::string RelayServer::LoginsOf(const std::string& source) const {
+  const LoginLines::Counts counts = throttle_->Sources().CountsOf(source);
   return " (" + std::to_string(counts.refused) + " refused and " + std::to_string(counts.waiting) +
-         " waiting from " + address + ")";
+         " waiting from " + source + ")";
 }
 
 void RelayServer::Status(const std::string& text) {

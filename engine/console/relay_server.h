@@ -18,9 +18,9 @@
 // refused by the session; a connection that has not logged in within the login time is
 // closed; one whose peer vanished without a word (its machine or network gone) is found by
 // probes after a minute of silence and counted as gone two minutes later. Logins from one
-// address are paced together across all its connections, one after the other and ever more
-// slowly once some are refused (login_throttle.h); a wait it is told of does not count
-// against the login time. When a
+// source are paced together across all its connections, and logins for one name across all
+// sources, one after the other and ever more slowly once some are refused
+// (login_throttle.h); a wait it is told of does not count against the login time. When a
 // client goes away while its port runs a program (PortHost::ProgramRuns), the program is asked
 // to stop, interrupted if it has not after 1.5 seconds, and the port released when it has stopped,
 // or after 2 seconds whatever it does.
@@ -94,7 +94,7 @@ class RelayServer : public QObject {
   // How long a connection may take to log in (60 seconds unless set), waits for a login's
   // turn not counted.
   void SetLoginTimeout(std::chrono::milliseconds t) { loginTimeout_ = t; }
-  // How long logins from one address wait behind each other.
+  // How long logins from one source, or for one name, wait behind each other.
   void SetLoginHolds(LoginHolds holds) { throttle_->SetHolds(holds); }
   // How long a client may leave output untaken before it counts as gone (60 seconds).
   void SetStallTimeout(std::chrono::milliseconds t) { stallTimeout_ = t; }
@@ -194,8 +194,8 @@ class RelayServer : public QObject {
   void Status(const std::string& text);
   void Log(const std::string& text);
   void LogSlot(int slot, const std::string& text);
-  // The logins of `address` refused and waiting, for the log.
-  std::string LoginsOf(const std::string& address) const;
+  // The logins of `source` refused and waiting, for the log.
+  std::string LoginsOf(const std::string& source) const;
   void SlotChanged(int slot);
   void RemoveLocksOfSessionsGone();
 

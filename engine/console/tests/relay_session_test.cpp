@@ -48,14 +48,14 @@ class RelaySessionTest : public ::testing::Test {
   ~RelaySessionTest() override { relay_.EngineStop(); }
 
   void Start(int count = 3) { ASSERT_TRUE(relay_.EngineStart(count, 0)) << relay_.LastError(); }
-  std::unique_ptr<Client> Connect() {
-    auto c = std::make_unique<Client>(relay_.ListeningPort());
+  std::unique_ptr<Client> Connect(const QHostAddress& from = {}) {
+    auto c = std::make_unique<Client>(relay_.ListeningPort(), from);
     EXPECT_TRUE(c->WaitConnected());
     return c;
   }
   // A client at the TCL prompt.
-  std::unique_ptr<Client> LoggedIn() {
-    auto c = Connect();
+  std::unique_ptr<Client> LoggedIn(const QHostAddress& from = {}) {
+    auto c = Connect(from);
     c->Send("\r");
     EXPECT_TRUE(c->WaitFor("username: "));
     c->Send(home_.user() + "\r" + test_support::kTestPassword + "\r");
@@ -346,7 +346,7 @@ TEST_F(RelaySessionTest, ParallelGuessesFromOneAddressTakeTurnsEachToldHowLong) 
   const auto logged = [&](const std::string& what) {
     return std::ranges::count_if(log_, [&](const std::string& line) {
       return line.find(what) != std::string::npos &&
-             line.find(" waiting from 127.0.0.1)") != std::string::npos;
+             line.find(" waiting from this machine)") != std::string::npos;
     });
   };
   EXPECT_TRUE(
@@ -384,7 +384,36 @@ TEST_F(RelaySessionTest, AWaitingLoginIsToldHowLongAndKeepsItsTimeToLogIn) {
   EXPECT_NE(waiting->Received().find(kWelcome), std::string::npos) << waiting->Received();
   EXPECT_EQ(waiting->Received().find("No login within"), std::string::npos);
   EXPECT_TRUE(
-      Logged("login for " + home_.user() + " waits 2 s (2 refused and 1 waiting from 127.0.0.1)"));
+      Logged("login for " + home_.user() +
+                     " waits 2 s (2 refused and 1 waiting from this machine)"));
+}
+
+// Twenty guesses from twenty loopback addresses at once, each at a name of its own: one
+// source, this machine, so that no more than are checked side by side are answered at once,
+// and the others one by one.
+TEST_F(RelaySessionTest, GuessesFromManyLoopbackAddressesArePacedAsOneSource) {
+  constexpr auto kFirst = 250ms;
+  relay_.SetLoginHolds({.first = kFirst, .most = 2 * kFirst});
+  Start(20);
+  std::vector<std::unique_ptr<Client>> guessers;
+  for (int i = 0; i < 20; ++i) {
+    guessers.push_back(Connect(QHostAddress(QString("127.0.0.%1").arg(i + 2))));
+    guessers.back()->Send("\r");
+  }
+  for (std::size_t i = 0; i < guessers.size(); ++i) {
+    ASSERT_TRUE(guessers[i]->WaitFor("username: "));
+    guessers[i]->Send("intruder" + std::to_string(i) + "\r");
+  }
+  for (auto& g : guessers) ASSERT_TRUE(g->WaitFor("password: "));
+  const auto t0 = SteadyClock::now();
+  for (auto& g : guessers) g->Send("guess\r");
+  const auto answered = [&] {
+    return std::ranges::count_if(guessers, [](auto& g) { return Answered(*g); });
+  };
+  WaitUntil([&] { return SteadyClock::now() > t0 + 6 * kFirst; }, 10000);
+  EXPECT_LE(answered(), LoginSchedule::kSideBySide + 4) << "of 20 guesses, within six holds";
+  EXPECT_TRUE(WaitUntil([&] { return answered() == 20; }, 20000)) << "all answered in the end";
+  EXPECT_TRUE(Logged("waiting from this machine)"));
 }
 
 // --- Programs that never end ----------------------------------------------------------------

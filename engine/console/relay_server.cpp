@@ -429,13 +429,11 @@ void RelayServer::Open(int slot, QTcpSocket* socket) {
             Log("slot " + std::to_string(slot) + " (" + peer + "): " +
                 (accepted ? "login by " + name : "login refused for " + name + LoginsOf(source)));
           });
+  // The wait counts against the time to log in: a login that waited would otherwise hold its
+  // slot for as long as the guessers before it made it wait.
   connect(h, &PortHost::loginWaits, this,
-          [this, slot, h, peer, source](const QByteArray& user, qint64 ms) {
+          [this, slot, peer, source](const QByteArray& user, qint64 ms) {
             const std::chrono::milliseconds wait(ms);
-            // A wait for the login's turn is no time the client took.
-            const auto login =
-                Serves(slot, h) ? deadlines_.At(slot, Deadline::kLogin) : std::nullopt;
-            if (login) SetDeadline(slot, Deadline::kLogin, *login + wait);
             Log("slot " + std::to_string(slot) + " (" + peer + "): login for " +
                 Printable(user.toStdString()) + " waits " +
                 std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count()) + " s" +

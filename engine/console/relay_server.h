@@ -15,12 +15,12 @@
 // Nobody can hold what is not theirs. A client that stops reading holds back its own
 // program, not the relay's memory, and is dropped when it has taken nothing for the stall
 // time; a port that is not reading its input holds back its client; a line without end is
-// refused by the session; a connection that has not logged in within the login time is
-// closed; one whose peer vanished without a word (its machine or network gone) is found by
-// probes after a minute of silence and counted as gone two minutes later. Logins from one
-// source are paced together across all its connections, and logins for one name across all
-// sources, one after the other and ever more slowly once some are refused
-// (login_throttle.h); a wait it is told of does not count against the login time. When a
+// refused by the session; a connection that has not logged in within the login time of
+// being given its slot is closed, whatever it waited for meanwhile; one whose peer vanished
+// without a word (its machine or network gone) is found by probes after a minute of silence
+// and counted as gone two minutes later. Logins from one source are paced together across
+// all its connections, and logins for one name across all sources, one after the other and
+// ever more slowly once some are refused (login_throttle.h). When a
 // client goes away while its port runs a program (PortHost::ProgramRuns), the program is asked
 // to stop, interrupted if it has not after 1.5 seconds, and the port released when it has stopped,
 // or after 2 seconds whatever it does.
@@ -91,8 +91,8 @@ class RelayServer : public QObject {
   void SetListenAddress(const QHostAddress& address) { address_ = address; }
   // How a slot's port is made, on the port's own thread.
   void SetPortFactory(PortFactory factory) { factory_ = std::move(factory); }
-  // How long a connection may take to log in (60 seconds unless set), waits for a login's
-  // turn not counted.
+  // How long a connection may take to log in from being given its slot (60 seconds unless
+  // set), waits for its login's turn included.
   void SetLoginTimeout(std::chrono::milliseconds t) { loginTimeout_ = t; }
   // How long logins from one source, or for one name, wait behind each other.
   void SetLoginHolds(LoginHolds holds) { throttle_->SetHolds(holds); }

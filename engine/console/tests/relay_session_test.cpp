@@ -359,18 +359,19 @@ TEST_F(RelaySessionTest, ParallelGuessesFromOneAddressTakeTurnsEachToldHowLong) 
 }
 
 // A user who mistypes his password once logs in at once. Once more logins from his address
-// have been refused, he is told how long his next one waits, and the wait leaves him his
-// whole time to log in.
-TEST_F(RelaySessionTest, AWaitingLoginIsToldHowLongAndKeepsItsTimeToLogIn) {
-  relay_.SetLoginHolds({.first = 2s, .most = 30s});
-  relay_.SetLoginTimeout(600ms);
+// have been refused, he is told how long his next one waits; the wait counts against his time
+// to log in, so that a login kept waiting by the guessers before it does not hold its slot
+// beyond that time.
+TEST_F(RelaySessionTest, AWaitingLoginIsToldHowLongAndItsWaitCountsAgainstItsTimeToLogIn) {
+  relay_.SetLoginHolds({.first = 1s, .most = 30s});
+  relay_.SetLoginTimeout(2500ms);
   Start(3);
   const auto login = [&](const std::string& user, const std::string& password) {
     auto c = Connect();
     c->Send("\r");
     EXPECT_TRUE(c->WaitFor("username: "));
     c->Send(user + "\r" + password + "\r");
-    EXPECT_TRUE(WaitUntil([&] { return Answered(*c) || c->Closed(); }, 5000)) << c->Received();
+    EXPECT_TRUE(WaitUntil([&] { return Answered(*c) || c->Closed(); }, 6000)) << c->Received();
     return c;
   };
   EXPECT_EQ(login(home_.user(), "secert")->Received().find(kWelcome), std::string::npos);
@@ -380,12 +381,22 @@ TEST_F(RelaySessionTest, AWaitingLoginIsToldHowLongAndKeepsItsTimeToLogIn) {
 
   login("intruder", "guess");
   auto waiting = login(home_.user(), test_support::kTestPassword);
-  EXPECT_EQ(ToldWait(*waiting), 2) << waiting->Received();
+  EXPECT_EQ(ToldWait(*waiting), 1) << waiting->Received();
   EXPECT_NE(waiting->Received().find(kWelcome), std::string::npos) << waiting->Received();
-  EXPECT_EQ(waiting->Received().find("No login within"), std::string::npos);
-  EXPECT_TRUE(
-      Logged("login for " + home_.user() +
-                     " waits 2 s (2 refused and 1 waiting from this machine)"));
+  EXPECT_TRUE(Logged("login for " + home_.user() +
+                     " waits 1 s (2 refused and 1 waiting from this machine)"));
+
+  // Two more refused: the next waits 4 seconds, longer than its time to log in.
+  login("intruder", "guess");
+  login("intruder", "guess");
+  const auto t0 = SteadyClock::now();
+  auto late = login(home_.user(), test_support::kTestPassword);
+  EXPECT_EQ(ToldWait(*late), 4) << late->Received();
+  EXPECT_TRUE(late->Closed());
+  EXPECT_LT(SecondsSince(t0), 3.5) << "closed in its time, not after the wait";
+  EXPECT_NE(late->Received().find("No login within 2 seconds"), std::string::npos)
+      << late->Received();
+  EXPECT_EQ(late->Received().find(kWelcome), std::string::npos);
 }
 
 // Twenty guesses from twenty loopback addresses at once, each at a name of its own: one

@@ -61,18 +61,41 @@ int StateNumber(QAbstractSocket::SocketState state) {
   return 9;
 }
 
+// Connections being closed at most; beyond, one is cut at once. A flood of clients turned
+// away that never close their end would otherwise each keep a descriptor for the grace time.
+constexpr int kMaxClosing = 256;
+int closing = 0;
+
 // Closes a connection once what was written to it has gone out (or the grace time has
 // passed); the socket then deletes itself. It sends the relay nothing more. What fits goes to
-// the system at once: a console that stops ends its event loop right after.
+// the system at once: a console that stops ends its event loop right after. Until the client
+// closes its end too, what it sends is read and dropped: input left unread when a connection
+// closes makes the system reset it, and the client may then never see the last line, the
+// reason it was closed.
 void CloseGracefully(QTcpSocket* socket) {
   socket->flush();
   socket->disconnect();
+  if (closing >= kMaxClosing) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  ++closing;
+  QObject::connect(socket, &QObject::destroyed, [] { --closing; });
+  const auto endSending = [socket] {
+    if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState) return;
+    ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+  };
+  QObject::connect(socket, &QIODevice::bytesWritten, socket, endSending);
+  QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
   QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
   QTimer::singleShot(kCloseGraceMs, socket, [socket] {
     socket->abort();
     socket->deleteLater();
   });
-  socket->disconnectFromHost();
+  socket->setReadBufferSize(0);
+  socket->readAll();
+  endSending();
   if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
 }
 

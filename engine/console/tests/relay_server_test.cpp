@@ -40,6 +40,8 @@ class RelayServerTest : public test::TempHome {
     relay_->SetListenAddress(QHostAddress::LocalHost);
     relay_->SetPortFactory([this](std::int32_t slot) { return factory_(slot); });
     relay_->SetStatusHandler([this](const std::string& text) { statusTexts_.push_back(text); });
+    // These ports never log in: every slot is theirs to hold.
+    relay_->SetSlotShares({.loggingIn = 100, .perUser = 100});
   }
   void TearDown() override {
     stopPrograms_ = true;

@@ -43,6 +43,9 @@ class RelaySessionTest : public ::testing::Test {
  protected:
   RelaySessionTest() : home_(ORVIK_TEST_DATASTORE) {
     relay_.SetListenAddress(QHostAddress::LocalHost);
+    // One user on many connections at once, most of them logging in: the tests of the shares
+    // set their own.
+    relay_.SetSlotShares({.loggingIn = 100, .perUser = 100});
     relay_.SetLogHandler([this](const std::string& line) { log_.push_back(line); });
   }
   ~RelaySessionTest() override { relay_.EngineStop(); }
@@ -397,6 +400,78 @@ TEST_F(RelaySessionTest, AWaitingLoginIsToldHowLongAndItsWaitCountsAgainstItsTim
   EXPECT_NE(late->Received().find("No login within 2 seconds"), std::string::npos)
       << late->Received();
   EXPECT_EQ(late->Received().find(kWelcome), std::string::npos);
+}
+
+// --- Shares of the slots ------------------------------------------------------------------
+
+// Sixty connections from one address that never log in, each sending an empty line now and
+// then: they hold no more than the share of the slots for logging in, those beyond are told
+// and turned away, and a user from another address logs in at once, in the place of one of
+// them.
+TEST_F(RelaySessionTest, IdleConnectionsHoldOnlyTheirShareAndAUserFromElsewhereGetsIn) {
+  relay_.SetSlotShares({.loggingIn = 50, .perUser = 50});
+  Start(10);
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 60; ++i) {
+    idle.push_back(Connect());
+    idle.back()->Send("\r\n");
+  }
+  const auto greeted = [&] {
+    return std::ranges::count_if(idle, [](auto& c) {
+      return !c->Closed() && c->Received().find("username: ") != std::string::npos;
+    });
+  };
+  const auto turnedAway = [&] {
+    return std::ranges::count_if(idle, [](auto& c) {
+      return c->Closed() && c->Received().find("Too many ") != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return greeted() == 5 && turnedAway() == 5; }))
+      << greeted() << " greeted, " << turnedAway() << " turned away";
+  for (int round = 0; round < 3; ++round) {
+    for (auto& c : idle) c->Send("\r\n");
+    WaitUntil([] { return false; }, 100);
+  }
+  EXPECT_EQ(greeted(), 5);
+  EXPECT_FALSE(relay_.SlotBusy(6)) << "the other slots are kept for those who log in";
+
+  const auto t0 = SteadyClock::now();
+  auto user = LoggedIn(QHostAddress("127.0.0.2"));
+  EXPECT_LT(SecondsSince(t0), 5.0);
+  user->Send("WHO\r");
+  EXPECT_TRUE(user->WaitFor(" dm\r\n:")) << user->Received();
+  EXPECT_TRUE(WaitUntil([&] { return greeted() == 5; })) << "its place went to the next waiting";
+  EXPECT_TRUE(Logged("its address had the most logging in"));
+  int busy = 0;
+  for (int slot = 1; slot <= 10; ++slot) busy += relay_.SlotBusy(slot);
+  EXPECT_EQ(busy, 6);
+}
+
+// One user logged in on as many connections as his share allows gets no more: the next login
+// is told why and closed, and his sessions go on; one ended makes room again.
+TEST_F(RelaySessionTest, OneUsersSessionsHoldOnlyHisShareOfTheSlots) {
+  relay_.SetSlotShares({.loggingIn = 100, .perUser = 40});
+  Start(5);
+  auto first = LoggedIn();
+  auto second = LoggedIn();
+  auto third = Connect();
+  third->Send("\r");
+  ASSERT_TRUE(third->WaitFor("username: "));
+  third->Send(home_.user() + "\r" + test_support::kTestPassword + "\r");
+  EXPECT_TRUE(third->WaitClosed(5000));
+  EXPECT_NE(third->Received().find(home_.user() + " has 2 sessions already, as many as one user "
+                                                  "may have: this one is closed."),
+            std::string::npos)
+      << third->Received();
+  EXPECT_TRUE(Logged("the user's sessions are at their bound"));
+  for (auto* c : {first.get(), second.get()}) {
+    c->Send("WHO\r");
+    EXPECT_TRUE(c->WaitFor(" dm\r\n:")) << c->Received();
+  }
+  first->Send("OFF\r");
+  ASSERT_TRUE(first->WaitClosed());
+  auto again = LoggedIn();
+  EXPECT_FALSE(again->Closed());
 }
 
 // Twenty guesses from twenty loopback addresses at once, each at a name of its own: one

@@ -61,6 +61,7 @@ void Console::Start() {
   starting_ = false;
   const int n = static_cast<int>(WholeNumber(settings_.Held().tcpPorts));
   const int p = static_cast<int>(WholeNumber(settings_.Held().tcpPortStart));
+  relay_.SetSlotShares(ReadSlotShares(settings_.IniPath()));
   if (relay_.EngineStart(n, p)) {
     controls_.start = false;
     controls_.save = false;

@@ -1,5 +1,6 @@
 #include "console_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -43,6 +44,13 @@ int PipesValue(std::string_view text) {
   return v >= 0 && v <= 2 ? static_cast<int>(v) : 0;
 }
 
+// A share in per cent as the settings file has it; `fallback` when it is no number.
+int Percent(std::string_view text, int fallback) {
+  const std::optional<double> n = ParseNumber(TrimBlanks(text));
+  if (!n) return fallback;
+  return static_cast<int>(std::clamp(RoundHalfEven(*n), 1.0, 100.0));
+}
+
 }  // namespace
 
 std::string SettingsPath(const std::string& home) {
@@ -67,6 +75,15 @@ bool WriteSetting(const std::string& iniPath, std::string_view section, std::str
 }
 
 double WholeNumber(std::string_view text) { return RoundHalfEven(Val(text)); }
+
+SlotShares ReadSlotShares(const std::string& iniPath) {
+  const SlotShares defaults;
+  return {
+      .loggingIn =
+          Percent(ReadSetting(iniPath, "Global", "LoginSlotsPercent", ""), defaults.loggingIn),
+      .perUser = Percent(ReadSetting(iniPath, "Global", "UserSlotsPercent", ""), defaults.perUser),
+  };
+}
 
 SettingsEditor::SettingsEditor(std::string iniPath) : iniPath_(std::move(iniPath)) {
   writer_ = [this](std::string_view section, std::string_view key, std::string_view value,

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "console_dialogs.h"
+#include "relay_server.h"
 
 namespace orvik::console {
 
@@ -32,6 +33,10 @@ bool WriteSetting(const std::string& iniPath, std::string_view section, std::str
 
 // The whole-number value of a box's text: its leading number, rounded half to even.
 double WholeNumber(std::string_view text);
+
+// The relay's shares of the slots, [Global] LoginSlotsPercent and UserSlotsPercent: a whole
+// number of per cent, 1 to 100; the default for a key that is missing or no number.
+SlotShares ReadSlotShares(const std::string& iniPath);
 
 // The option buttons of the datastore group, one for each datastore kind at its place in the
 // table of kinds (datastore_kinds.h); none selected is kNoDataStore.

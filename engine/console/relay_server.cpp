@@ -5,12 +5,15 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <QNetworkInterface>
 #include <QTcpSocket>
 #include <algorithm>
+#include <map>
 #include <new>
 
 #include "session_state.h"
 #include "status_text.h"
+#include "text.h"
 #include "vb_error.h"
 
 namespace orvik::console {
@@ -61,18 +64,41 @@ int StateNumber(QAbstractSocket::SocketState state) {
   return 9;
 }
 
+// Connections being closed at most; beyond, one is cut at once. A flood of clients turned
+// away that never close their end would otherwise each keep a descriptor for the grace time.
+constexpr int kMaxClosing = 256;
+int closing = 0;
+
 // Closes a connection once what was written to it has gone out (or the grace time has
 // passed); the socket then deletes itself. It sends the relay nothing more. What fits goes to
-// the system at once: a console that stops ends its event loop right after.
+// the system at once: a console that stops ends its event loop right after. Until the client
+// closes its end too, what it sends is read and dropped: input left unread when a connection
+// closes makes the system reset it, and the client may then never see the last line, the
+// reason it was closed.
 void CloseGracefully(QTcpSocket* socket) {
   socket->flush();
   socket->disconnect();
+  if (closing >= kMaxClosing) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  ++closing;
+  QObject::connect(socket, &QObject::destroyed, [] { --closing; });
+  const auto endSending = [socket] {
+    if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState) return;
+    ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+  };
+  QObject::connect(socket, &QIODevice::bytesWritten, socket, endSending);
+  QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
   QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
   QTimer::singleShot(kCloseGraceMs, socket, [socket] {
     socket->abort();
     socket->deleteLater();
   });
-  socket->disconnectFromHost();
+  socket->setReadBufferSize(0);
+  socket->readAll();
+  endSending();
   if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
 }
 
@@ -117,6 +143,24 @@ void StopKey(Port& port) {
   } else {
     port.PortCClose();
   }
+}
+
+// Of the places `holders` hold (their addresses, the longest there first), the one that goes to
+// a newcomer from `address`: the longest there of the address that holds the most, when that
+// is at least two more than `address` holds, so that the move evens them out and is never
+// undone by the next newcomer; none otherwise.
+std::optional<std::size_t> Yielding(const std::vector<std::string>& holders,
+                                    const std::string& address) {
+  std::map<std::string_view, int> held;
+  for (const std::string& holder : holders) ++held[holder];
+  int most = 0;
+  for (const auto& [holder, n] : held) most = std::max(most, n);
+  const auto mine = held.find(address);
+  if (most < (mine == held.end() ? 0 : mine->second) + 2) return std::nullopt;
+  for (std::size_t i = 0; i < holders.size(); ++i) {
+    if (held[holders[i]] == most) return i;
+  }
+  return std::nullopt;
 }
 
 std::string PeerOf(const QTcpSocket* socket) {
@@ -216,6 +260,11 @@ std::string RelayServer::SocketStateName(int state) {
 
 std::uint16_t RelayServer::ListeningPort() const { return listener_.serverPort(); }
 
+void RelayServer::SetSlotShares(SlotShares shares) {
+  shares_ = {.loggingIn = std::clamp(shares.loggingIn, 1, 100),
+             .perUser = std::clamp(shares.perUser, 1, 100)};
+}
+
 bool RelayServer::EngineStart(int tcpPorts, int tcpPortStart) {
   lastError_.clear();
   if (running_ || stopping_) {
@@ -232,13 +281,15 @@ bool RelayServer::EngineStart(int tcpPorts, int tcpPortStart) {
   }
   slots_.clear();
   slots_.resize(static_cast<std::size_t>(tcpPorts));
+  const auto share = [tcpPorts](int percent) { return (tcpPorts * percent + 99) / 100; };
+  loggingInSlots_ = share(shares_.loggingIn);
+  perUserSlots_ = share(shares_.perUser);
   listener_.close();
   if (!listener_.listen(address_, static_cast<quint16>(tcpPortStart))) {
     lastError_ = "cannot listen on TCP port " + std::to_string(tcpPortStart) + ": " +
                  listener_.errorString().toStdString();
     return false;
   }
-  paused_ = false;
   running_ = true;
   deadlines_.ClearAll();
   RemoveLocksOfSessionsGone();
@@ -268,9 +319,9 @@ bool RelayServer::EngineStop() {
   deadlines_.ClearAll();
   // Connections that arrive while stopped would otherwise wait for ever.
   listener_.close();
-  for (QTcpSocket* socket : std::exchange(waiting_, {})) {
-    socket->disconnect(this);
-    CloseGracefully(socket);
+  for (const Waiting& waiting : std::exchange(waiting_, {})) {
+    waiting.socket->disconnect(this);
+    CloseGracefully(waiting.socket);
   }
   for (int i = SlotCount(); i >= 1; --i) {
     Slot& s = At(i);
@@ -359,23 +410,40 @@ int RelayServer::FirstFreeSlot() const {
   return 0;
 }
 
+int RelayServer::LoggingIn(std::string_view address) const {
+  return static_cast<int>(std::ranges::count_if(slots_, [address](const Slot& s) {
+    return s.state == SlotState::kConnected && (address.empty() || s.address == address);
+  }));
+}
+
+int RelayServer::YieldingSlot(const std::string& address) const {
+  std::vector<int> loggingIn;
+  for (int i = 1; i <= SlotCount(); ++i) {
+    if (StateOf(i) == SlotState::kConnected) loggingIn.push_back(i);
+  }
+  std::ranges::stable_sort(loggingIn, {}, [this](int i) { return slots_[i - 1].opened; });
+  std::vector<std::string> holders;
+  for (const int i : loggingIn) holders.push_back(slots_[i - 1].address);
+  const std::optional<std::size_t> yielding = Yielding(holders, address);
+  return yielding ? loggingIn[*yielding] : 0;
+}
+
 void RelayServer::AcceptPending() {
   if (!running_ || stopping_) return;
-  while (listener_.hasPendingConnections()) {
-    const int slot = waiting_.empty() ? FirstFreeSlot() : 0;
-    if (slot == 0 && static_cast<int>(waiting_.size()) >= kMaxWaiting) {
-      // Enough are waiting already: further clients wait in the system's queue.
-      listener_.pauseAccepting();
-      paused_ = true;
-      return;
-    }
-    QTcpSocket* socket = listener_.nextPendingConnection();
-    if (!socket) return;
-    if (slot == 0) {
-      Wait(socket);
-    } else {
-      Open(slot, socket);
-    }
+  while (QTcpSocket* socket = listener_.nextPendingConnection()) Wait(socket);
+  ServeWaiting();
+  const bool slotFree = FirstFreeSlot() != 0;
+  for (Waiting& waiting : waiting_) {
+    if (waiting.told) continue;
+    waiting.told = true;
+    const std::string note =
+        slotFree ? "All " + std::to_string(loggingInSlots_) +
+                       " places for logging in are taken: you will be connected when one is "
+                       "free.\r\n"
+                 : "All " + std::to_string(SlotCount()) +
+                       " sessions are busy: you will be connected when one is free.\r\n";
+    waiting.socket->write(note.data(), static_cast<qint64>(note.size()));
+    Log("a client from " + PeerOf(waiting.socket) + " waits for a free slot");
   }
 }
 
@@ -384,52 +452,84 @@ void RelayServer::Wait(QTcpSocket* socket) {
   // What it types meanwhile stays in the socket, for its session; only so much of it.
   socket->setReadBufferSize(kSocketReadBuffer);
   WatchForDeadPeer(socket);
-  waiting_.push_back(socket);
-  const std::string note = "All " + std::to_string(SlotCount()) +
-                           " sessions are busy: you will be connected when one is free.\r\n";
-  socket->write(note.data(), static_cast<qint64>(note.size()));
-  Log("a client from " + PeerOf(socket) + " waits for a free slot");
+  std::string address = LoginThrottle::AddressOf(socket->peerAddress());
+  if (static_cast<int>(waiting_.size()) >= kMaxWaiting) {
+    std::vector<std::string> holders;
+    for (const Waiting& waiting : waiting_) holders.push_back(waiting.address);
+    const std::optional<std::size_t> yielding = Yielding(holders, address);
+    if (!yielding) {
+      TurnAway(socket, "Too many clients are waiting for a session: try again later.",
+               "too many clients wait");
+      return;
+    }
+    const auto it = waiting_.begin() + static_cast<std::ptrdiff_t>(*yielding);
+    QTcpSocket* yielded = it->socket;
+    waiting_.erase(it);
+    TurnAway(yielded,
+             "Too many clients from your address are waiting: this one makes room for another.",
+             "its address had the most waiting");
+  }
+  waiting_.push_back({.socket = socket, .address = std::move(address)});
   const auto gone = [this, socket] {
-    const auto it = std::find(waiting_.begin(), waiting_.end(), socket);
+    const auto it = std::ranges::find(waiting_, socket, &Waiting::socket);
     if (it == waiting_.end()) return;
     waiting_.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
-    ServeWaiting();
   };
   connect(socket, &QAbstractSocket::disconnected, this, gone);
   connect(socket, &QAbstractSocket::errorOccurred, this, gone);
 }
 
+void RelayServer::TurnAway(QTcpSocket* socket, std::string_view line, const std::string& why) {
+  Log("a client from " + PeerOf(socket) + " is turned away: " + why);
+  socket->disconnect(this);
+  const std::string text = "\r\n" + std::string(line) + "\r\n";
+  socket->write(text.data(), static_cast<qint64>(text.size()));
+  CloseGracefully(socket);
+}
+
 void RelayServer::ServeWaiting() {
-  if (!running_ || stopping_) return;
-  while (!waiting_.empty()) {
-    const int slot = FirstFreeSlot();
-    if (slot == 0) break;
-    QTcpSocket* socket = waiting_.front();
-    waiting_.pop_front();
-    socket->disconnect(this);
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-      socket->deleteLater();
+  // Freeing a slot on the way here serves nobody twice.
+  if (!running_ || stopping_ || serving_) return;
+  serving_ = true;
+  for (;;) {
+    std::erase_if(waiting_, [](const Waiting& waiting) {
+      if (waiting.socket->state() == QAbstractSocket::ConnectedState) return false;
+      waiting.socket->deleteLater();
+      return true;
+    });
+    if (waiting_.empty()) break;
+    // Of the address with the fewest logging in, the first to come.
+    const auto next = std::ranges::min_element(
+        waiting_, {}, [this](const Waiting& waiting) { return LoggingIn(waiting.address); });
+    int slot = LoggingIn() < loggingInSlots_ ? FirstFreeSlot() : 0;
+    if (slot == 0) {
+      const int yielding = YieldingSlot(next->address);
+      if (yielding == 0) break;
+      Dismiss(yielding,
+              "Too many connections from your address are logging in: this one makes room for "
+              "another.",
+              "its address had the most logging in");
       continue;
     }
+    QTcpSocket* socket = next->socket;
+    waiting_.erase(next);
+    socket->disconnect(this);
     Open(slot, socket);
   }
-  if (paused_ && static_cast<int>(waiting_.size()) < kMaxWaiting) {
-    listener_.resumeAccepting();
-    paused_ = false;
-    AcceptPending();
-  }
+  serving_ = false;
 }
 
 void RelayServer::Open(int slot, QTcpSocket* socket) {
   socket->setParent(this);
   const std::string peer = PeerOf(socket);
-  const std::string address = LoginThrottle::KeyOf(socket->peerAddress());
+  const std::string source =
+      LoginThrottle::SourceOf(socket->peerAddress(), QNetworkInterface::allAddresses());
   // The port is made on its own thread while the relay goes on serving the others: fifty
   // clients arriving together do not wait for each other's ports.
   std::unique_ptr<PortHost> host =
-      PortHost::Begin([factory = factory_, slot, pace = throttle_->PaceOf(address)]() {
+      PortHost::Begin([factory = factory_, slot, pace = throttle_->PaceOf(source)]() {
         std::shared_ptr<Port> port = factory(slot);
         if (port) {
           port->PortCOpen(slot);
@@ -455,23 +555,22 @@ void RelayServer::Open(int slot, QTcpSocket* socket) {
   });
   // Heard even after the session ended: the last refused login is what ended it.
   connect(h, &PortHost::loginTried, this,
-          [this, slot, h, peer, address](const QByteArray& user, bool accepted) {
+          [this, slot, h, peer, source](const QByteArray& user, bool accepted) {
             const std::string name = Printable(user.toStdString());
-            if (accepted && Serves(slot, h)) OnLogin(slot, name);
             Log("slot " + std::to_string(slot) + " (" + peer + "): " +
-                (accepted ? "login by " + name : "login refused for " + name + LoginsOf(address)));
+                (accepted ? "login by " + name : "login refused for " + name + LoginsOf(source)));
+            if (accepted && Serves(slot, h))
+              OnLogin(slot, name, LoginThrottle::NameOf(user.toStdString()));
           });
+  // The wait counts against the time to log in: a login that waited would otherwise hold its
+  // slot for as long as the guessers before it made it wait.
   connect(h, &PortHost::loginWaits, this,
-          [this, slot, h, peer, address](const QByteArray& user, qint64 ms) {
+          [this, slot, peer, source](const QByteArray& user, qint64 ms) {
             const std::chrono::milliseconds wait(ms);
-            // A wait for the login's turn is no time the client took.
-            const auto login =
-                Serves(slot, h) ? deadlines_.At(slot, Deadline::kLogin) : std::nullopt;
-            if (login) SetDeadline(slot, Deadline::kLogin, *login + wait);
             Log("slot " + std::to_string(slot) + " (" + peer + "): login for " +
                 Printable(user.toStdString()) + " waits " +
                 std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count()) + " s" +
-                LoginsOf(address));
+                LoginsOf(source));
           });
 
   Slot& s = At(slot);
@@ -480,8 +579,9 @@ void RelayServer::Open(int slot, QTcpSocket* socket) {
   s.host = std::move(host);
   s.socket = socket;
   s.peer = peer;
-  s.lastDrain = SteadyClock::now();
-  SetDeadline(slot, Deadline::kLogin, s.lastDrain + loginTimeout_);
+  s.address = LoginThrottle::AddressOf(socket->peerAddress());
+  s.opened = s.lastDrain = SteadyClock::now();
+  SetDeadline(slot, Deadline::kLogin, s.opened + loginTimeout_);
 
   socket->setReadBufferSize(kSocketReadBuffer);
   WatchForDeadPeer(socket);
@@ -610,12 +710,24 @@ void RelayServer::OnState(int slot, bool programRuns) {
   if (StateOf(slot) == SlotState::kGone && !programRuns) Release(slot, "its program ended");
 }
 
-void RelayServer::OnLogin(int slot, const std::string& user) {
+void RelayServer::OnLogin(int slot, const std::string& user, const std::string& userKey) {
   Slot& s = At(slot);
   s.user = user;
+  s.userKey = userKey;
   if (s.state != SlotState::kConnected) return;
+  const auto sessions = std::ranges::count_if(slots_, [&userKey](const Slot& other) {
+    return other.state == SlotState::kLoggedIn && other.userKey == userKey;
+  });
+  if (sessions >= perUserSlots_) {
+    Dismiss(slot,
+            user + " has " + std::to_string(sessions) +
+                " sessions already, as many as one user may have: this one is closed.",
+            "the user's sessions are at their bound");
+    return;
+  }
   s.state = SlotState::kLoggedIn;
   ClearDeadline(slot, Deadline::kLogin);
+  ServeWaiting();  // its place for logging in is free
 }
 
 void RelayServer::OnClientGone(int slot, QTcpSocket* socket) {
@@ -713,11 +825,12 @@ void RelayServer::Meet(const SlotDeadlines::Due& due) {
 
 void RelayServer::LoginTimedOut(int slot) {
   if (StateOf(slot) != SlotState::kConnected) return;
-  Write(slot, "\r\nNo login within " +
-                  std::to_string(
-                      std::chrono::duration_cast<std::chrono::seconds>(loginTimeout_).count()) +
-                  " seconds: the connection is closed.\r\n");
-  Release(slot, "no login in time");
+  Dismiss(
+      slot,
+      "No login within " +
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(loginTimeout_).count()) +
+          " seconds: the connection is closed.",
+      "no login in time");
 }
 
 void RelayServer::Stalled(int slot) {
@@ -743,6 +856,11 @@ void RelayServer::Release(int slot, const std::string& why) {
     s.socket = nullptr;
   }
   Free(slot);
+}
+
+void RelayServer::Dismiss(int slot, std::string_view line, const std::string& why) {
+  if (At(slot).socket) Write(slot, "\r\n" + std::string(line) + "\r\n");
+  Release(slot, why);
 }
 
 void RelayServer::Free(int slot) {
@@ -775,7 +893,6 @@ void RelayServer::Free(int slot) {
   s = Slot();
   SlotChanged(slot);
   ServeWaiting();
-  AcceptPending();
 }
 
 bool RelayServer::WaitForPortThreads(int ms) {
@@ -792,10 +909,10 @@ bool RelayServer::WaitForPortThreads(int ms) {
   return retired_.empty();
 }
 
-std::string RelayServer::LoginsOf(const std::string& address) const {
-  const LoginThrottle::Counts counts = throttle_->CountsOf(address);
+std::string RelayServer::LoginsOf(const std::string& source) const {
+  const LoginLines::Counts counts = throttle_->Sources().CountsOf(source);
   return " (" + std::to_string(counts.refused) + " refused and " + std::to_string(counts.waiting) +
-         " waiting from " + address + ")";
+         " waiting from " + source + ")";
 }
 
 void RelayServer::Status(const std::string& text) {

@@ -15,12 +15,17 @@
 // Nobody can hold what is not theirs. A client that stops reading holds back its own
 // program, not the relay's memory, and is dropped when it has taken nothing for the stall
 // time; a port that is not reading its input holds back its client; a line without end is
-// refused by the session; a connection that has not logged in within the login time is
-// closed; one whose peer vanished without a word (its machine or network gone) is found by
-// probes after a minute of silence and counted as gone two minutes later. Logins from one
-// address are paced together across all its connections, one after the other and ever more
-// slowly once some are refused (login_throttle.h); a wait it is told of does not count
-// against the login time. When a
+// refused by the session; a connection that has not logged in within the login time of
+// being given its slot is closed, whatever it waited for meanwhile; one whose peer vanished
+// without a word (its machine or network gone) is found by probes after a minute of silence
+// and counted as gone two minutes later. Connections that have not logged in hold no more
+// than their share of the slots (SlotShares), and one address holds those only while no
+// other wants one: a newcomer from an address that holds at least two fewer takes the place
+// of the longest there of the address that holds the most; the same goes for the clients
+// waiting for a slot. One user's sessions hold no more than his share either.
+// Whoever is turned away for these is told so in a line first. Logins from one source are
+// paced together across all its connections, and logins for one name across all sources,
+// one after the other and ever more slowly once some are refused (login_throttle.h). When a
 // client goes away while its port runs a program (PortHost::ProgramRuns), the program is asked
 // to stop, interrupted if it has not after 1.5 seconds, and the port released when it has stopped,
 // or after 2 seconds whatever it does.
@@ -66,6 +71,13 @@ using PortFactory = std::function<std::shared_ptr<Port>(std::int32_t slot)>;
 // program ran, which is given time to stop. kStopping: the server's stop is ending it.
 enum class SlotState { kFree, kConnected, kLoggedIn, kGone, kStopping };
 
+// What part of the slots, in per cent (1 to 100, rounded up to a whole slot), connections
+// that have not logged in may hold, and one user's sessions.
+struct SlotShares {
+  int loggingIn = 50;
+  int perUser = 50;
+};
+
 class RelayServer : public QObject {
  public:
   // How often input held back from a session that is not reading is looked at again.
@@ -74,7 +86,8 @@ class RelayServer : public QObject {
   // When a program whose client went has not stopped by itself, it is interrupted.
   static constexpr std::chrono::milliseconds kInterruptAfter{1500};
   static constexpr int kMaxSlots = 50;
-  // Clients kept waiting for a slot; further ones wait in the system's queue.
+  // Clients kept waiting for a slot; a further one is turned away, unless an address with at
+  // least two more waiting gives one up for it.
   static constexpr int kMaxWaiting = 50;
   // What a stop tells each connected terminal before it closes the connection: the words
   // with which the screen client sees a session end.
@@ -91,11 +104,13 @@ class RelayServer : public QObject {
   void SetListenAddress(const QHostAddress& address) { address_ = address; }
   // How a slot's port is made, on the port's own thread.
   void SetPortFactory(PortFactory factory) { factory_ = std::move(factory); }
-  // How long a connection may take to log in (60 seconds unless set), waits for a login's
-  // turn not counted.
+  // How long a connection may take to log in from being given its slot (60 seconds unless
+  // set), waits for its login's turn included.
   void SetLoginTimeout(std::chrono::milliseconds t) { loginTimeout_ = t; }
-  // How long logins from one address wait behind each other.
+  // How long logins from one source, or for one name, wait behind each other.
   void SetLoginHolds(LoginHolds holds) { throttle_->SetHolds(holds); }
+  // The shares of the slots; taken at the next start.
+  void SetSlotShares(SlotShares shares);
   // How long a client may leave output untaken before it counts as gone (60 seconds).
   void SetStallTimeout(std::chrono::milliseconds t) { stallTimeout_ = t; }
   // Receives the texts the relay puts into the console's status box.
@@ -149,7 +164,10 @@ class RelayServer : public QObject {
     TerminalKeys keys;
     bool serverEchoes = false;
     std::string peer;
-    std::string user;                   // once logged in
+    std::string address;                // LoginThrottle::AddressOf the peer
+    std::string user;                   // once logged in, for the log
+    std::string userKey;                // and as the users table matches it
+    SteadyClock::time_point opened;     // given the slot
     SteadyClock::time_point lastDrain;  // the socket last had nothing unsent, or sent some
     SteadyClock::time_point lastTake;   // output was last taken from the port
   };
@@ -160,9 +178,16 @@ class RelayServer : public QObject {
   bool Serves(int slot, const PortHost* host) const;
   Slot& At(int slot) { return slots_[static_cast<std::size_t>(slot - 1)]; }
   int FirstFreeSlot() const;
+  // Slots not yet logged in: all, or those of `address`.
+  int LoggingIn(std::string_view address = {}) const;
+  // The slot not yet logged in that gives its place up for a newcomer from `address`; 0 when
+  // none does.
+  int YieldingSlot(const std::string& address) const;
   void AcceptPending();
   void ServeWaiting();
   void Wait(QTcpSocket* socket);
+  // Turns a client without a slot away, telling it `line`.
+  void TurnAway(QTcpSocket* socket, std::string_view line, const std::string& why);
   void Open(int slot, QTcpSocket* socket);
   void OnPortReady(int slot);
   void OnPortFailed(int slot, const std::string& why);
@@ -172,7 +197,7 @@ class RelayServer : public QObject {
   void OnHungUp(int slot);
   void OnBytesWritten(int slot, QTcpSocket* socket);
   void OnState(int slot, bool programRuns);
-  void OnLogin(int slot, const std::string& user);
+  void OnLogin(int slot, const std::string& user, const std::string& userKey);
   void OnClientGone(int slot, QTcpSocket* socket);
   void Write(int slot, std::string_view text);
   // Runs `f`, work for `slot`: memory that runs short meanwhile ends that slot's session
@@ -194,13 +219,15 @@ class RelayServer : public QObject {
 
   // Ends the slot's session and frees the slot.
   void Release(int slot, const std::string& why);
+  // The same, telling the client `line` first.
+  void Dismiss(int slot, std::string_view line, const std::string& why);
   // Frees the slot of a session whose client has been dealt with.
   void Free(int slot);
   void Status(const std::string& text);
   void Log(const std::string& text);
   void LogSlot(int slot, const std::string& text);
-  // The logins of `address` refused and waiting, for the log.
-  std::string LoginsOf(const std::string& address) const;
+  // The logins of `source` refused and waiting, for the log.
+  std::string LoginsOf(const std::string& source) const;
   void SlotChanged(int slot);
   void RemoveLocksOfSessionsGone();
 
@@ -217,12 +244,20 @@ class RelayServer : public QObject {
   SlotDeadlines deadlines_;
   QTimer wake_;  // at the earliest deadline
   std::vector<Slot> slots_;
-  std::deque<QTcpSocket*> waiting_;
+  struct Waiting {
+    QTcpSocket* socket = nullptr;
+    std::string address;  // LoginThrottle::AddressOf the peer
+    bool told = false;    // that it waits
+  };
+  std::deque<Waiting> waiting_;
+  SlotShares shares_;
+  int loggingInSlots_ = 1;  // the shares in slots, worked out at the start
+  int perUserSlots_ = 1;
   std::shared_ptr<LoginThrottle> throttle_ = LoginThrottle::Make();
   std::vector<std::unique_ptr<PortHost>> retired_;
   bool running_ = false;
   bool stopping_ = false;
-  bool paused_ = false;
+  bool serving_ = false;  // ServeWaiting is under way
   std::string lastError_;
 };
 

@@ -18,10 +18,11 @@ void Session::LogIn() {
   const std::string crlf(kCrLf);
   // Woken from another session's thread when this login's place in line may have changed.
   auto woken = std::make_shared<std::atomic<bool>>(false);
-  LoginTurn turn(*loginPace_, SteadyClock::now(), [woken, stop = parts_.stop.shared_from_this()] {
-    woken->store(true);
-    stop->Notify();
-  });
+  LoginTurn turn(*loginPace_, SteadyClock::now(), parts_.account.LoginUser(),
+                 [woken, stop = parts_.stop.shared_from_this()] {
+                   woken->store(true);
+                   stop->Notify();
+                 });
   if (!AwaitLoginTurn(turn, *woken)) return;
   if (!Note(parts_.account.Connect(std::string(kSystemAccount)))) {
     // On a server the connection is made with the name and password typed: this is where

@@ -23,7 +23,7 @@ std::chrono::milliseconds HoldAfter(std::size_t counted, const LoginHolds& holds
 class OwnPace : public LoginPace {
  public:
   explicit OwnPace(LoginHolds holds) : holds_(holds) {}
-  Ticket Join(SteadyClock::time_point now, LoginWake wake) override {
+  Ticket Join(SteadyClock::time_point now, std::string_view, LoginWake wake) override {
     const Ticket ticket = schedule_.Join(now, holds_, std::move(wake));
     WakeOwed();
     return ticket;
@@ -50,9 +50,13 @@ class OwnPace : public LoginPace {
 }  // namespace
 
 LoginSchedule::Ticket LoginSchedule::Join(SteadyClock::time_point now, const LoginHolds& holds,
-                                          LoginWake wake) {
+                                          LoginWake wake, bool ahead) {
   const Ticket ticket = ++lastTicket;
-  line_.push_back(ticket);
+  if (ahead) {
+    line_.insert(line_.begin() + static_cast<std::ptrdiff_t>(ahead_++), ticket);
+  } else {
+    line_.push_back(ticket);
+  }
   if (wake) wakes_.emplace(ticket, std::move(wake));
   lastSeen_ = now;
   Admit(now, holds);
@@ -82,6 +86,7 @@ void LoginSchedule::Checked(Ticket ticket, bool refused, SteadyClock::time_point
   lastSeen_ = now;
   if (const auto place = std::ranges::find(line_, ticket); place != line_.end()) {
     // Gone before its turn: those behind it move up.
+    if (static_cast<std::size_t>(place - line_.begin()) < ahead_) --ahead_;
     line_.erase(place);
     wakes_.erase(ticket);
   } else if (checking_.erase(ticket) > 0) {
@@ -119,6 +124,7 @@ void LoginSchedule::Admit(SteadyClock::time_point now, const LoginHolds& holds) 
     if (!free) break;
     const Ticket ticket = line_.front();
     line_.pop_front();
+    if (ahead_ > 0) --ahead_;
     checking_.insert(ticket);
     // Its session may be waiting for another login's look to let it go.
     if (auto wake = wakes_.extract(ticket)) owed_.push_back(std::move(wake.mapped()));

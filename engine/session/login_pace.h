@@ -14,8 +14,10 @@
 // must not clear his guesses with it; each refusal is forgotten kRemembered after it was made.
 //
 // A session paces its own logins unless its host gives it a pace shared with other
-// sessions (the console's relay shares one by the client's address). LoginSchedule is the
-// line behind a pace; it does no locking of its own. A shared pace is called from every
+// sessions (the console's relay shares one by the client's address, and one by the name
+// typed). LoginSchedule is the line behind a pace; it does no locking of its own. A login may
+// join ahead of those in line: it is then checked before every one that did not, after those
+// that joined ahead before it. A shared pace is called from every
 // session's thread and must be thread-safe; it calls the wakes of logins whose standing may
 // have changed once it has let go of its own lock.
 
@@ -30,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "event_wait.h"
@@ -62,12 +65,13 @@ class LoginSchedule {
   static constexpr int kSideBySide = 8;
   static constexpr std::chrono::minutes kRemembered{10};
 
-  // A login joins the line at `now`; `wake` is called whenever its standing may have changed.
-  Ticket Join(SteadyClock::time_point now, const LoginHolds& holds, LoginWake wake);
+  // A login joins the line at `now` (`ahead` of those that did not); `wake` is called whenever
+  // its standing may have changed.
+  Ticket Join(SteadyClock::time_point now, const LoginHolds& holds, LoginWake wake,
+              bool ahead = false);
   LoginStanding Look(Ticket ticket, SteadyClock::time_point now, const LoginHolds& holds);
   // A login that joined has been answered, refused or not, or leaves without being checked.
-  void Checked(Ticket ticket, bool refused, SteadyClock::time_point now,
-               const LoginHolds& holds);
+  void Checked(Ticket ticket, bool refused, SteadyClock::time_point now, const LoginHolds& holds);
   // The wakes owed since the last call, to call once the schedule's lock is let go.
   std::vector<LoginWake> TakeWakes();
 
@@ -83,6 +87,7 @@ class LoginSchedule {
   void Admit(SteadyClock::time_point now, const LoginHolds& holds);
 
   std::deque<Ticket> line_;
+  std::size_t ahead_ = 0;              // how many at the front of the line joined ahead
   std::map<Ticket, LoginWake> wakes_;  // of the logins in line
   std::vector<LoginWake> owed_;
   std::set<Ticket> checking_;
@@ -97,8 +102,9 @@ class LoginPace {
   using Ticket = LoginSchedule::Ticket;
 
   virtual ~LoginPace() = default;
-  // See LoginSchedule. Each Join is followed by one Checked.
-  virtual Ticket Join(SteadyClock::time_point now, LoginWake wake) = 0;
+  // See LoginSchedule; `user` is the name the login is for. Each Join is followed by one
+  // Checked.
+  virtual Ticket Join(SteadyClock::time_point now, std::string_view user, LoginWake wake) = 0;
   virtual LoginStanding Look(Ticket ticket, SteadyClock::time_point now) = 0;
   virtual void Checked(Ticket ticket, Outcome outcome, SteadyClock::time_point now) = 0;
 
@@ -111,8 +117,8 @@ class LoginPace {
 // gives its place up as not checked.
 class LoginTurn {
  public:
-  LoginTurn(LoginPace& pace, SteadyClock::time_point now, LoginWake wake)
-      : pace_(pace), ticket_(pace.Join(now, std::move(wake))) {}
+  LoginTurn(LoginPace& pace, SteadyClock::time_point now, std::string_view user, LoginWake wake)
+      : pace_(pace), ticket_(pace.Join(now, user, std::move(wake))) {}
   ~LoginTurn() {
     if (!answered_) pace_.Checked(ticket_, LoginPace::Outcome::kNotChecked, SteadyClock::now());
   }

@@ -201,6 +201,12 @@ bool Session::TakeWaitingLines() {
 bool Session::Line(SessionState state, std::string line) {
   TerminalIo& terminal = parts_.terminal;
   if (state == SessionState::kUserPrompt) {
+    // No name, no login: an empty line is no guess to pace or to count against the user's
+    // address, only a key pressed to see the prompt.
+    if (TrimBlanks(line).empty()) {
+      terminal.Send(std::string(kCrLf) + "username: ");
+      return true;
+    }
     parts_.account.SetLoginUser(LowerCase(line));
     terminal.SetState(SessionState::kPasswordPrompt);
     terminal.Send(std::string(kCrLf) + "password: ");

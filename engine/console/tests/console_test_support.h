@@ -86,10 +86,12 @@ class RecordingDialogs : public ConsoleDialogs {
   bool opens = true;  // whether the desktop has a viewer for documents
 };
 
-// A terminal user: a TCP connection to the relay on 127.0.0.1.
+// A terminal user: a TCP connection to the relay on 127.0.0.1, from `from` when one is given
+// (any address of 127.0.0.0/8 is this machine's).
 class Client {
  public:
-  explicit Client(std::uint16_t port) {
+  explicit Client(std::uint16_t port, const QHostAddress& from = {}) {
+    if (!from.isNull()) socket_.bind(from);
     QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] {
       const QByteArray b = socket_.readAll();
       received_.append(b.constData(), static_cast<std::size_t>(b.size()));

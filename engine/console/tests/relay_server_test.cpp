@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -39,6 +40,8 @@ class RelayServerTest : public test::TempHome {
     relay_->SetListenAddress(QHostAddress::LocalHost);
     relay_->SetPortFactory([this](std::int32_t slot) { return factory_(slot); });
     relay_->SetStatusHandler([this](const std::string& text) { statusTexts_.push_back(text); });
+    // These ports never log in: every slot is theirs to hold.
+    relay_->SetSlotShares({.loggingIn = 100, .perUser = 100});
   }
   void TearDown() override {
     stopPrograms_ = true;
@@ -515,6 +518,45 @@ TEST_F(RelayServerTest, AClientThatHangsUpWhileItsInputIsHeldBackIsSeenToGo) {
   WaitUntil([] { return false; }, 300);
   ::shutdown(fd, SHUT_WR);
   EXPECT_TRUE(WaitBusy(1, false, 4000));
+  ::close(fd);
+}
+
+// A client closed with input the relay never read is not reset, which would lose what was
+// written last: it reads the line that says why, then the end.
+TEST_F(RelayServerTest, AClientClosedWithItsInputUnreadStillReadsWhy) {
+  factory_ = [this](std::int32_t) {
+    return PortRunning(Home(), [this](Port&) {
+      while (!stopPrograms_) std::this_thread::sleep_for(10ms);  // reads nothing
+    });
+  };
+  relay_->SetLoginTimeout(1s);
+  Start(1);
+  const int fd = PlainSocket();
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WaitBusy(1, true));
+  // More than the relay takes from a session that reads nothing.
+  const std::string data(4 * 1024 * 1024, 'x');
+  for (std::size_t sent = 0; sent < data.size();) {
+    const ssize_t n =
+        ::send(fd, data.data() + sent, data.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n <= 0) break;  // every buffer on the way is full
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string received;
+  int error = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0 && errno != EAGAIN) error = errno;
+        return n == 0 || error != 0;
+      },
+      6000));
+  EXPECT_EQ(error, 0) << "the connection was reset";
+  EXPECT_NE(received.find("No login within 1 seconds: the connection is closed."),
+            std::string::npos)
+      << received;
   ::close(fd);
 }
 

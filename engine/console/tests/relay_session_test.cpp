@@ -59,19 +59,22 @@ class RelaySessionTest : public ::testing::Test {
  protected:
   RelaySessionTest() : home_(ORVIK_TEST_DATASTORE) {
     relay_.SetListenAddress(QHostAddress::LocalHost);
+    // One user on many connections at once, most of them logging in: the tests of the shares
+    // set their own.
+    relay_.SetSlotShares({.loggingIn = 100, .perUser = 100});
     relay_.SetLogHandler([this](const std::string& line) { log_.push_back(line); });
   }
   ~RelaySessionTest() override { relay_.EngineStop(); }
 
   void Start(int count = 3) { ASSERT_TRUE(relay_.EngineStart(count, 0)) << relay_.LastError(); }
-  std::unique_ptr<Client> Connect() {
-    auto c = std::make_unique<Client>(relay_.ListeningPort());
+  std::unique_ptr<Client> Connect(const QHostAddress& from = {}) {
+    auto c = std::make_unique<Client>(relay_.ListeningPort(), from);
     EXPECT_TRUE(c->WaitConnected());
     return c;
   }
   // A client at the TCL prompt.
-  std::unique_ptr<Client> LoggedIn() {
-    auto c = Connect();
+  std::unique_ptr<Client> LoggedIn(const QHostAddress& from = {}) {
+    auto c = Connect(from);
     c->Send("\r");
     EXPECT_TRUE(c->WaitFor("username: "));
     c->Send(home_.user() + "\r" + test_support::kTestPassword + "\r");
@@ -396,7 +399,7 @@ TEST_F(RelaySessionTest, ParallelGuessesFromOneAddressTakeTurnsEachToldHowLong) 
   const auto logged = [&](const std::string& what) {
     return std::ranges::count_if(log_, [&](const std::string& line) {
       return line.find(what) != std::string::npos &&
-             line.find(" waiting from 127.0.0.1)") != std::string::npos;
+             line.find(" waiting from this machine)") != std::string::npos;
     });
   };
   EXPECT_TRUE(
@@ -409,18 +412,19 @@ TEST_F(RelaySessionTest, ParallelGuessesFromOneAddressTakeTurnsEachToldHowLong) 
 }
 
 // A user who mistypes his password once logs in at once. Once more logins from his address
-// have been refused, he is told how long his next one waits, and the wait leaves him his
-// whole time to log in.
-TEST_F(RelaySessionTest, AWaitingLoginIsToldHowLongAndKeepsItsTimeToLogIn) {
-  relay_.SetLoginHolds({.first = 2s, .most = 30s});
-  relay_.SetLoginTimeout(600ms);
+// have been refused, he is told how long his next one waits; the wait counts against his time
+// to log in, so that a login kept waiting by the guessers before it does not hold its slot
+// beyond that time.
+TEST_F(RelaySessionTest, AWaitingLoginIsToldHowLongAndItsWaitCountsAgainstItsTimeToLogIn) {
+  relay_.SetLoginHolds({.first = 1s, .most = 30s});
+  relay_.SetLoginTimeout(2500ms);
   Start(3);
   const auto login = [&](const std::string& user, const std::string& password) {
     auto c = Connect();
     c->Send("\r");
     EXPECT_TRUE(c->WaitFor("username: "));
     c->Send(user + "\r" + password + "\r");
-    EXPECT_TRUE(WaitUntil([&] { return Answered(*c) || c->Closed(); }, 5000)) << c->Received();
+    EXPECT_TRUE(WaitUntil([&] { return Answered(*c) || c->Closed(); }, 6000)) << c->Received();
     return c;
   };
   EXPECT_EQ(login(home_.user(), "secert")->Received().find(kWelcome), std::string::npos);
@@ -430,11 +434,122 @@ TEST_F(RelaySessionTest, AWaitingLoginIsToldHowLongAndKeepsItsTimeToLogIn) {
 
   login("intruder", "guess");
   auto waiting = login(home_.user(), test_support::kTestPassword);
-  EXPECT_EQ(ToldWait(*waiting), 2) << waiting->Received();
+  EXPECT_EQ(ToldWait(*waiting), 1) << waiting->Received();
   EXPECT_NE(waiting->Received().find(kWelcome), std::string::npos) << waiting->Received();
-  EXPECT_EQ(waiting->Received().find("No login within"), std::string::npos);
-  EXPECT_TRUE(
-      Logged("login for " + home_.user() + " waits 2 s (2 refused and 1 waiting from 127.0.0.1)"));
+  EXPECT_TRUE(Logged("login for " + home_.user() +
+                     " waits 1 s (2 refused and 1 waiting from this machine)"));
+
+  // Two more refused: the next waits 4 seconds, longer than its time to log in.
+  login("intruder", "guess");
+  login("intruder", "guess");
+  const auto t0 = SteadyClock::now();
+  auto late = login(home_.user(), test_support::kTestPassword);
+  EXPECT_EQ(ToldWait(*late), 4) << late->Received();
+  EXPECT_TRUE(late->Closed());
+  EXPECT_LT(SecondsSince(t0), 3.5) << "closed in its time, not after the wait";
+  EXPECT_NE(late->Received().find("No login within 2 seconds"), std::string::npos)
+      << late->Received();
+  EXPECT_EQ(late->Received().find(kWelcome), std::string::npos);
+}
+
+// --- Shares of the slots ------------------------------------------------------------------
+
+// Sixty connections from one address that never log in, each sending an empty line now and
+// then: they hold no more than the share of the slots for logging in, those beyond are told
+// and turned away, and a user from another address logs in at once, in the place of one of
+// them.
+TEST_F(RelaySessionTest, IdleConnectionsHoldOnlyTheirShareAndAUserFromElsewhereGetsIn) {
+  relay_.SetSlotShares({.loggingIn = 50, .perUser = 50});
+  Start(10);
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 60; ++i) {
+    idle.push_back(Connect());
+    idle.back()->Send("\r\n");
+  }
+  const auto greeted = [&] {
+    return std::ranges::count_if(idle, [](auto& c) {
+      return !c->Closed() && c->Received().find("username: ") != std::string::npos;
+    });
+  };
+  const auto turnedAway = [&] {
+    return std::ranges::count_if(idle, [](auto& c) {
+      return c->Closed() && c->Received().find("Too many ") != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return greeted() == 5 && turnedAway() == 5; }))
+      << greeted() << " greeted, " << turnedAway() << " turned away";
+  for (int round = 0; round < 3; ++round) {
+    for (auto& c : idle) c->Send("\r\n");
+    WaitUntil([] { return false; }, 100);
+  }
+  EXPECT_EQ(greeted(), 5);
+  EXPECT_FALSE(relay_.SlotBusy(6)) << "the other slots are kept for those who log in";
+
+  const auto t0 = SteadyClock::now();
+  auto user = LoggedIn(QHostAddress("127.0.0.2"));
+  EXPECT_LT(SecondsSince(t0), 5.0);
+  user->Send("WHO\r");
+  EXPECT_TRUE(user->WaitFor(" dm\r\n:")) << user->Received();
+  EXPECT_TRUE(WaitUntil([&] { return greeted() == 5; })) << "its place went to the next waiting";
+  EXPECT_TRUE(Logged("its address had the most logging in"));
+  int busy = 0;
+  for (int slot = 1; slot <= 10; ++slot) busy += relay_.SlotBusy(slot);
+  EXPECT_EQ(busy, 6);
+}
+
+// One user logged in on as many connections as his share allows gets no more: the next login
+// is told why and closed, and his sessions go on; one ended makes room again.
+TEST_F(RelaySessionTest, OneUsersSessionsHoldOnlyHisShareOfTheSlots) {
+  relay_.SetSlotShares({.loggingIn = 100, .perUser = 40});
+  Start(5);
+  auto first = LoggedIn();
+  auto second = LoggedIn();
+  auto third = Connect();
+  third->Send("\r");
+  ASSERT_TRUE(third->WaitFor("username: "));
+  third->Send(home_.user() + "\r" + test_support::kTestPassword + "\r");
+  EXPECT_TRUE(third->WaitClosed(5000));
+  EXPECT_NE(third->Received().find(home_.user() + " has 2 sessions already, as many as one user "
+                                                  "may have: this one is closed."),
+            std::string::npos)
+      << third->Received();
+  EXPECT_TRUE(Logged("the user's sessions are at their bound"));
+  for (auto* c : {first.get(), second.get()}) {
+    c->Send("WHO\r");
+    EXPECT_TRUE(c->WaitFor(" dm\r\n:")) << c->Received();
+  }
+  first->Send("OFF\r");
+  ASSERT_TRUE(first->WaitClosed());
+  auto again = LoggedIn();
+  EXPECT_FALSE(again->Closed());
+}
+
+// Twenty guesses from twenty loopback addresses at once, each at a name of its own: one
+// source, this machine, so that no more than are checked side by side are answered at once,
+// and the others one by one.
+TEST_F(RelaySessionTest, GuessesFromManyLoopbackAddressesArePacedAsOneSource) {
+  constexpr auto kFirst = 250ms;
+  relay_.SetLoginHolds({.first = kFirst, .most = 2 * kFirst});
+  Start(20);
+  std::vector<std::unique_ptr<Client>> guessers;
+  for (int i = 0; i < 20; ++i) {
+    guessers.push_back(Connect(QHostAddress(QString("127.0.0.%1").arg(i + 2))));
+    guessers.back()->Send("\r");
+  }
+  for (std::size_t i = 0; i < guessers.size(); ++i) {
+    ASSERT_TRUE(guessers[i]->WaitFor("username: "));
+    guessers[i]->Send("intruder" + std::to_string(i) + "\r");
+  }
+  for (auto& g : guessers) ASSERT_TRUE(g->WaitFor("password: "));
+  const auto t0 = SteadyClock::now();
+  for (auto& g : guessers) g->Send("guess\r");
+  const auto answered = [&] {
+    return std::ranges::count_if(guessers, [](auto& g) { return Answered(*g); });
+  };
+  WaitUntil([&] { return SteadyClock::now() > t0 + 6 * kFirst; }, 10000);
+  EXPECT_LE(answered(), LoginSchedule::kSideBySide + 4) << "of 20 guesses, within six holds";
+  EXPECT_TRUE(WaitUntil([&] { return answered() == 20; }, 20000)) << "all answered in the end";
+  EXPECT_TRUE(Logged("waiting from this machine)"));
 }
 
 // --- Programs that never end ----------------------------------------------------------------

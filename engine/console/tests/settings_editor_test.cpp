@@ -100,6 +100,28 @@ TEST_F(SettingsEditorTest, OddValuesLoadWithoutHarm) {
   EXPECT_TRUE(editor_->Controls().mySqlPortEnabled);
 }
 
+// The shares of the slots: a whole number of per cent within 1 to 100, the default for what
+// is missing or no number.
+TEST_F(SettingsEditorTest, SlotSharesReadAsWholePercentsWithinBounds) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 50},
+      {"LoginSlotsPercent=30\n", 30},
+      {"LoginSlotsPercent= 12.5 \n", 12},
+      {"LoginSlotsPercent=0\n", 1},
+      {"LoginSlotsPercent=250\n", 100},
+      {"LoginSlotsPercent=half\n", 50},
+      {"loginslotspercent=70\n", 70},
+  };
+  for (const auto& [line, share] : cases) {
+    WriteFile("[Global]\nTCPPorts=10\n" + std::string(line) + "UserSlotsPercent=20\n");
+    const SlotShares shares = ReadSlotShares(IniPath());
+    EXPECT_EQ(shares.loggingIn, share) << line;
+    EXPECT_EQ(shares.perUser, 20) << line;
+  }
+  std::filesystem::remove(IniPath());
+  EXPECT_EQ(ReadSlotShares(IniPath()).perUser, 50);
+}
+
 TEST_F(SettingsEditorTest, NothingChangedWritesNothingAndSaysSaved) {
   LoadRecording();
   EXPECT_TRUE(Save());

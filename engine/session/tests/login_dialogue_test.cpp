@@ -88,6 +88,18 @@ TEST_F(LoginDialogueTest, ARefusedLoginAsksAgain) {
   EXPECT_EQ(t.Send("secret\r"), "\r\nToo many failed logins: please wait 1 second" + kWelcome);
 }
 
+TEST_F(LoginDialogueTest, AnEmptyNameAsksForTheNameAgainAndIsNoLogin) {
+  Terminal t(home_.home());
+  t.Send("\r");
+  EXPECT_EQ(t.Send("\r"), "\r\nusername: ");
+  EXPECT_EQ(t.Send("   \r\r"), "\r\nusername: \r\nusername: ");
+  EXPECT_EQ(t.port().State(), "USERPROMPT");
+  // Six times over: no refusal counted, none paced.
+  for (int i = 0; i < 6; ++i) t.Send("\r");
+  t.Send(User() + "\r");
+  EXPECT_EQ(t.Send("secret\r"), kWelcome);
+}
+
 TEST_F(LoginDialogueTest, EchoAtThePrompts) {
   Terminal t(home_.home());
   t.port().Echo(Variant(true));

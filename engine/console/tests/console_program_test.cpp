@@ -323,20 +323,21 @@ TEST_F(ConsoleProgramTest, AProgramsProcessesHoldNothingOfTheConsoleAndEndWithIt
 TEST_F(ConsoleProgramTest, MemoryThatRunsOutInOneSessionEndsNoOtherSession) {
   std::ofstream(IniPath(), std::ios::app) << "[Limits]\nSharedDictionaryMB=0\n";
   AddUser("boss", "boss-pw");
+  AddUser("mallory", "mallory-pw");
   QProcess& console = Run({"START", "--headless"}, rlim_t{640} << 20);
   ASSERT_TRUE(WaitOutput(console, "Successful start")) << output_.toStdString();
-  const auto logIn = [&] {
+  const auto logIn = [&](const std::string& user) {
     auto c = std::make_unique<Client>(listenPort_);
     EXPECT_TRUE(c->WaitConnected());
     c->Send("\r");
     EXPECT_TRUE(c->WaitFor("username: "));
-    c->Send("boss\rboss-pw\r");
+    c->Send(user + "\r" + user + "-pw\r");
     EXPECT_TRUE(c->WaitFor("\r\n:")) << c->Received();
     c->Take();
     return c;
   };
-  auto other = logIn();
-  auto attacker = logIn();
+  auto other = logIn("boss");
+  auto attacker = logIn("mallory");
   const std::string value(60000, 'v');
   std::string last;
   for (int i = 0; i < 20000 && last.find("[7] Out of memory") == std::string::npos; ++i) {

@@ -202,7 +202,9 @@ int UserRegistry::StepWrite(sqlite3_stmt* stmt) {
     turns = turns_.get();
   }
   const sqlite_detail::WriteTurn turn(turns, stmt, sqlite_detail::kBusyLimit);
-  return turn.held() ? sqlite3_step(stmt) : SQLITE_BUSY;
+  // SQLite's own wait gives up after five seconds and is not called for every kind of busy:
+  // a login on a loaded machine was refused with "database is locked".
+  return turn.held() ? sqlite_detail::FirstStep(stmt) : SQLITE_BUSY;
 }
 
 std::int32_t UserRegistry::RegisterLine(const std::string& line) {
@@ -243,7 +245,7 @@ std::string UserRegistry::ListLines() {
   std::string out;
   bool first = true;
   int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+  for (rc = sqlite_detail::FirstStep(s.get()); rc == SQLITE_ROW; rc = sqlite3_step(s.get())) {
     if (!first) out.push_back(kAttributeMark);
     first = false;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
@@ -287,7 +289,8 @@ void UserRegistry::PruneDead() {
     if (t == nullptr) return std::nullopt;
     return std::string(t);
   };
-  while (sqlite3_step(processes.get()) == SQLITE_ROW) {
+  for (int rc = sqlite_detail::FirstStep(processes.get()); rc == SQLITE_ROW;
+       rc = sqlite3_step(processes.get())) {
     if (LineProcessGone(processes.get(), 0))
       dead.push_back({sqlite3_column_int64(processes.get(), 0),
                       sqlite3_column_int64(processes.get(), 1), text(2), text(3)});
@@ -318,7 +321,7 @@ bool UserRegistry::LineGone(std::int32_t number) {
                      &raw, nullptr);
   Statement s(raw);
   sqlite3_bind_int64(s.get(), 1, number);
-  const int rc = sqlite3_step(s.get());
+  const int rc = sqlite_detail::FirstStep(s.get());
   if (rc == SQLITE_DONE) return true;
   if (rc != SQLITE_ROW) throw Failure(db.get(), rc);
   return LineProcessGone(s.get(), 0);

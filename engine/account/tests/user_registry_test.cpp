@@ -120,5 +120,27 @@ TEST(UserRegistryTest, SessionsLoggingInTogetherAllGetLinesOfTheirOwn) {
   fs::remove_all(home);
 }
 
+// Another process that keeps the registry busy for longer than SQLite's own wait (a machine
+// under load) delays a login; it does not refuse it.
+TEST(UserRegistryTest, ALineWaitsOutAnotherProcessThatKeepsTheRegistryBusy) {
+  std::string pattern = (fs::temp_directory_path() / "orvik-registry-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string home = pattern;
+  UserRegistry registry(home);
+  registry.RemoveLine(registry.RegisterLine("first"));  // the file and its table made
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((home + "/registry.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  EXPECT_NO_THROW(registry.RegisterLine("busy meanwhile"));
+  release.join();
+  sqlite3_close(other);
+  EXPECT_EQ(Count(home, "line = 'busy meanwhile'"), 1);
+  fs::remove_all(home);
+}
+
 }  // namespace
 }  // namespace orvik

@@ -254,7 +254,8 @@ class MariaDb : public Dialect {
   }
 
   // The number is the server's own choice, and so is the user named in the row: one user
-  // cannot take another's name, nor push the numbers past what a session can be given.
+  // cannot take another's name, nor push the numbers past what a session can be given, nor
+  // fill the table with rows of his own.
   // Another session's row goes when its mark is free on this node (its connection ended
   // here), or when it has not been renewed for its lease by this node's clock; a lock goes
   // with its session's row and mark. Each answers how many rows it removed.
@@ -263,7 +264,10 @@ class MariaDb : public Dialect {
         {"add_session",
          "CREATE PROCEDURE dm.add_session(IN node VARCHAR(255), IN lease INT, IN account "
          "VARCHAR(255), IN privilege VARCHAR(255), IN state VARCHAR(255), IN action "
-         "VARCHAR(255)) SQL SECURITY DEFINER BEGIN INSERT INTO dm.sessions (LoginUser, Node, "
+         "VARCHAR(255)) SQL SECURITY DEFINER BEGIN IF (SELECT COUNT(*) FROM dm.sessions WHERE "
+         "LoginUser = SUBSTRING_INDEX(USER(), '@', 1)) >= 1000 THEN SIGNAL SQLSTATE '45000' SET "
+         "MESSAGE_TEXT = 'This user has 1000 sessions already'; END IF; "
+         "INSERT INTO dm.sessions (LoginUser, Node, "
          "Lease, Beat, Renewed, Account, Privilege, State, Action, Changed) VALUES "
          "(SUBSTRING_INDEX(USER(), '@', 1), node, LEAST(GREATEST(lease, 2), 3600), 0, NOW(), "
          "account, privilege, state, action, NOW()); SELECT LAST_INSERT_ID(); END"},

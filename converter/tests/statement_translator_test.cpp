@@ -130,11 +130,42 @@ TEST_F(Translator, Loops) {
   EXPECT_EQ(Line("UNTIL X = 5 DO"), "If X = 5 Then Exit Do");
   EXPECT_EQ(Line("WHILE X DO"), "If Not ( X ) Then Exit Do");
   EXPECT_EQ(Line("REPEAT"), "Loop");
-  EXPECT_EQ(Line("UNTIL X"), "If X");
+  EXPECT_EQ(Line("UNTIL X"), "If X Then Exit Do");
   EXPECT_EQ(Line("LOOP WHILE X DO"), "Do WHILE X");
   // DO is a word of its own: a name beginning with DO is not cut.
   EXPECT_EQ(Line("UNTIL DONE DO"), "If DONE Then Exit Do");
   EXPECT_EQ(Line("WHILE DOIT DO"), "If Not ( DOIT ) Then Exit Do");
+}
+
+// Without its exit the VB loop never ends.
+TEST_F(Translator, UntilAndWhileLeaveTheLoopTheyAreIn) {
+  Line("LOOP");
+  EXPECT_EQ(Line("WHILE MORE"), "If Not ( MORE ) Then Exit Do");
+  EXPECT_EQ(Line("  UNTIL X REPEAT"), "  If X Then Exit Do\r\n  Loop");
+  Line("FOR I = 1 TO 10");
+  EXPECT_EQ(Line("UNTIL Y"), "If Y Then Exit For");
+  EXPECT_EQ(Line("WHILE Z"), "If Not ( Z ) Then Exit For");
+  Line("NEXT I");
+  // A loop opened and closed inside another does not change the one left.
+  Line("LOOP");
+  Line("FOR J = 1 TO 2");
+  Line("NEXT J");
+  EXPECT_EQ(Line("UNTIL A"), "If A Then Exit Do");
+  Line("REPEAT");
+  // A FOR .. UNTIL is a Do loop in VB.
+  Line("FOR K = 1 TO 3 WHILE B");
+  EXPECT_EQ(Line("UNTIL C"), "If C Then Exit Do");
+}
+
+// On one line, the statements and the Loop go under the If: VB's one-line If would take them.
+TEST_F(Translator, OneLineLoopsKeepTheirLoop) {
+  EXPECT_EQ(Line("UNTIL X DO CRT X REPEAT"), "If X Then Exit Do\r\nCRT X\r\nLoop");
+  EXPECT_EQ(Line("WHILE X DO REPEAT"), "If Not ( X ) Then Exit Do\r\nLoop");
+  EXPECT_EQ(Line("LOOP UNTIL X DO REPEAT"), "Do UNTIL X\r\nLoop");
+  EXPECT_EQ(Line("LOOP WHILE X DO Y = 1 REPEAT"), "Do WHILE X\r\nY = 1\r\nLoop");
+  EXPECT_TRUE(tr.OpenLoops.empty());
+  // REPEATED is a name, not the loop's end.
+  EXPECT_EQ(Line("UNTIL REPEATED"), "If REPEATED Then Exit Do");
 }
 
 TEST_F(Translator, ExitTakesTheKindOfTheLastLoop) {

@@ -125,7 +125,7 @@ std::string StatementTranslator::ConvertStatement(const std::string& statement) 
 bool StatementTranslator::RewriteText(const std::string& statement, Work& work) {
   std::string text = HideStringsAndSpaceOperators(statement, work.pieces);
 
-  std::size_t first = text.find_first_not_of(' ');
+  std::size_t first = text.find_first_not_of(kBlanks);
   work.indent = text.substr(0, first == std::string::npos ? text.size() : first);
   std::string joined;
   for (std::string& word : WriteOutCompoundAssignments(SplitWords(text))) {

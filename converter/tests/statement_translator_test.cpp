@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "line_splitter.h"
@@ -166,6 +167,34 @@ TEST_F(Translator, OneLineLoopsKeepTheirLoop) {
   EXPECT_TRUE(tr.OpenLoops.empty());
   // REPEATED is a name, not the loop's end.
   EXPECT_EQ(Line("UNTIL REPEATED"), "If REPEATED Then Exit Do");
+}
+
+// Outside a literal a tab is a blank: the line converts as its twin with blanks does, apart
+// from the indentation it keeps.
+TEST_F(Translator, TabsReadAsBlanksOutsideLiterals) {
+  const char* const kTwins[][2] = {
+      {"\tR=\"\"", " R=\"\""},
+      {"\tCALL FILE.OPENS", " CALL FILE.OPENS"},
+      {"\tFOR I = 1\tTO 10", " FOR I = 1 TO 10"},
+      {"\tIF X THEN\tY = 1\tELSE\tY = 2", " IF X THEN Y = 1 ELSE Y = 2"},
+      {"\tLOOP", " LOOP"},
+      {"\tUNTIL\tX\tREPEAT", " UNTIL X REPEAT"},
+      {"\t* note", " * note"},
+      {"\tREM\tnote", " REM note"},
+      {"10\tX = 1", "10 X = 1"},
+      {"START:\tCRT 'a' ;\tGOSUB\tNEXT.ONE", "START: CRT 'a' ; GOSUB NEXT.ONE"},
+      {"\tEND", " END"},
+  };
+  for (const auto& [tabbed, blanked] : kTwins) {
+    StatementTranslator tabs;
+    StatementTranslator blanks;
+    std::string want = SplitSourceLine(blanks, blanked, 0);
+    std::string got = SplitSourceLine(tabs, tabbed, 0);
+    std::replace(got.begin(), got.end(), '\t', ' ');
+    EXPECT_EQ(got, want) << tabbed;
+  }
+  // Inside a literal a tab stays a tab.
+  EXPECT_EQ(Line("\tX = 'a\tb'"), "\tX = \"a\tb\"");
 }
 
 TEST_F(Translator, ExitTakesTheKindOfTheLastLoop) {

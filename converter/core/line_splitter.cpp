@@ -36,7 +36,7 @@ std::size_t CommentMarkLength(std::string_view line, std::size_t at) {
   if (at >= line.size()) return 0;
   if (line[at] == '*' || line[at] == '!') return 1;
   bool rem =
-      EqualsNoCase(line.substr(at, 3), "REM") && (at + 3 == line.size() || line[at + 3] == ' ');
+      EqualsNoCase(line.substr(at, 3), "REM") && (at + 3 == line.size() || IsBlank(line[at + 3]));
   return rem ? 3 : 0;
 }
 
@@ -49,7 +49,7 @@ std::size_t LabelEnd(std::string_view line, std::size_t first) {
   bool colon = e < line.size() && line[e] == ':' && (e + 1 == line.size() || line[e + 1] != '=');
   if (ReadsAsNumber(line.substr(first, e - first))) {
     if (colon) return e + 1;
-    return e == line.size() || line[e] == ' ' ? e : std::string_view::npos;
+    return e == line.size() || IsBlank(line[e]) ? e : std::string_view::npos;
   }
   bool letter =
       (line[first] >= 'A' && line[first] <= 'Z') || (line[first] >= 'a' && line[first] <= 'z');
@@ -63,7 +63,7 @@ std::size_t StatementBehindThen(const std::string& out) {
        p = FindWordNoCase(out, "THEN", p + 1)) {
     bool inLiteral = std::count(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(p), '"') % 2;
     if (inLiteral) continue;
-    std::size_t s = out.find_first_not_of(' ', p + 4);
+    std::size_t s = out.find_first_not_of(kBlanks, p + 4);
     return s == std::string::npos ? s : p + 4;
   }
   return std::string::npos;
@@ -72,7 +72,7 @@ std::size_t StatementBehindThen(const std::string& out) {
 // True when the text's last word is ELSE.
 bool EndsWithElse(std::string_view text) {
   std::string t = TrimRightBlanks(text);
-  return EndsWithNoCase(t, "ELSE") && (t.size() == 4 || t[t.size() - 5] == ' ');
+  return EndsWithNoCase(t, "ELSE") && (t.size() == 4 || IsBlank(t[t.size() - 5]));
 }
 
 // What the statements of one line share: IF C THEN S1 ; S2 ELSE makes the THEN clause a
@@ -96,7 +96,7 @@ std::string Split(const StatementConverter& convert, std::string line, int depth
   line = TrimRightBlanks(line);
   if (line.empty()) line = " ";
   if (depth >= kMaxStatementsPerLine) return line;
-  std::size_t first = line.find_first_not_of(' ');
+  std::size_t first = line.find_first_not_of(kBlanks);
   if (std::size_t mark = CommentMarkLength(line, first)) {
     line.replace(first, mark, "'");
     return line;
@@ -104,7 +104,7 @@ std::string Split(const StatementConverter& convert, std::string line, int depth
   // A comment behind a label is written as it stands: what reads like a string or an
   // operator in it is prose.
   if (std::size_t label = LabelEnd(line, first); label != std::string::npos) {
-    std::size_t comment = line.find_first_not_of(' ', label);
+    std::size_t comment = line.find_first_not_of(kBlanks, label);
     if (comment != std::string::npos && CommentMarkLength(line, comment) != 0) {
       // The label alone, a number too, is written with its ":" so that it stands alone.
       std::string alone = line.substr(0, label);
@@ -119,7 +119,7 @@ std::string Split(const StatementConverter& convert, std::string line, int depth
     return written.size() > kMaxStatementBytes ? std::string(written) : convert(massaged);
   };
 
-  if (depth == 0) state.indent = line.substr(0, line.find_first_not_of(' '));
+  if (depth == 0) state.indent = line.substr(0, line.find_first_not_of(kBlanks));
 
   std::string out;
   char quote = 0;
@@ -174,7 +174,7 @@ std::string Split(const StatementConverter& convert, std::string line, int depth
           } else {
             head = translate(written, out);
           }
-          std::size_t next = rest.find_first_not_of(' ');
+          std::size_t next = rest.find_first_not_of(kBlanks);
           bool comment = CommentMarkLength(rest, next) != 0;
           std::string tail = Split(convert, rest, depth + 1, state);
           // END ELSE X = 1 ; Y = 2 or a LOCKED clause that the statement closed itself with an

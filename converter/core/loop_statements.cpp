@@ -34,6 +34,7 @@ void StatementTranslator::RewriteLoopsAndDefinitions(Work& work) {
 
   if (first == "FOR") {
     LoopKind = "For";
+    OpenLoops.push_back("For");
     std::size_t cond = FindNoCase(text, " UNTIL ");
     if (cond == npos) cond = FindNoCase(text, " WHILE ");
     if (cond != npos) {
@@ -59,9 +60,11 @@ void StatementTranslator::RewriteLoopsAndDefinitions(Work& work) {
       work.prefix.push_back(work.indent + variable + " = " + from + " - 1");
       work.suffix = work.indent + "  " + variable + " = " + variable + " + " + step;
       ForLoopStack.push_back({variable, limit});
+      OpenLoops.back() = "Do";
       work.text = "DO" + text.substr(cond);
     }
   } else if (first == "NEXT") {
+    if (!OpenLoops.empty()) OpenLoops.pop_back();
     std::string variable = upper.size() > 5 ? TrimBlanks(upper.substr(5)) : "";
     if (!ForLoopStack.empty() && variable == ForLoopStack.back().variable) {
       work.text = "Loop Until " + ForLoopStack.back().variable + " >= " + ForLoopStack.back().limit;

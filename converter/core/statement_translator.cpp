@@ -50,6 +50,42 @@ bool IsWordOrStartOf(std::string_view upper, std::string_view word) {
   return upper == word || StartsWith(upper, std::string(word) + " ");
 }
 
+// A loop's test as written behind UNTIL or WHILE: its condition, the statements behind its
+// DO, and whether a REPEAT closes the loop on the same line.
+struct LoopTest {
+  std::string condition;
+  std::string body;
+  bool repeat = false;
+};
+
+LoopTest SplitLoopTest(std::string_view written) {
+  LoopTest t;
+  std::string rest = TrimBlanks(written);
+  const std::size_t last = rest.size() >= 6 ? rest.size() - 6 : std::string::npos;
+  if (last != std::string::npos && FindWordNoCase(rest, "REPEAT", last) == last) {
+    t.repeat = true;
+    rest = TrimBlanks(std::string_view(rest).substr(0, rest.size() - 6));
+  }
+  // DO is a word of its own: UNTIL DONE DO keeps its DONE.
+  std::size_t doPos = FindWordNoCase(rest, "DO");
+  t.condition = TrimBlanks(std::string_view(rest).substr(0, doPos));
+  if (doPos != std::string::npos) t.body = TrimBlanks(std::string_view(rest).substr(doPos + 2));
+  return t;
+}
+
+// The lines behind a loop's test: the statements behind its DO, and the Loop of a REPEAT on
+// the same line, which closes the innermost open loop.
+std::string LoopTestTail(const LoopTest& t, std::vector<std::string>& openLoops) {
+  const std::string lineBreak = " " + std::string(kLineBreakWord) + " ";
+  std::string tail;
+  if (!t.body.empty()) tail += lineBreak + t.body;
+  if (t.repeat) {
+    tail += lineBreak + "Loop";
+    if (!openLoops.empty()) openLoops.pop_back();
+  }
+  return tail;
+}
+
 }  // namespace
 
 void StatementTranslator::Work::TakeUpper() { upper = UpperText(TrimBlanks(text)); }
@@ -75,6 +111,7 @@ void StatementTranslator::StartConversion() {
   LockedReads.clear();
   LoopKind.clear();
   CasePending = false;
+  OpenLoops.clear();
   Tokens.Reset();
 }
 
@@ -88,7 +125,7 @@ std::string StatementTranslator::ConvertStatement(const std::string& statement) 
 bool StatementTranslator::RewriteText(const std::string& statement, Work& work) {
   std::string text = HideStringsAndSpaceOperators(statement, work.pieces);
 
-  std::size_t first = text.find_first_not_of(' ');
+  std::size_t first = text.find_first_not_of(kBlanks);
   work.indent = text.substr(0, first == std::string::npos ? text.size() : first);
   std::string joined;
   for (std::string& word : WriteOutCompoundAssignments(SplitWords(text))) {
@@ -224,21 +261,33 @@ bool StatementTranslator::RewriteBlocks(Work& work) {
     }
   }
 
+  const bool until = StartsWith(upper, "UNTIL ");
   if (IsWordOrStartOf(upper, "LOOP")) {
-    work.text = ReplaceFirstNoCase(work.text, "LOOP", "Do");
     LoopKind = "Do";
-    if (EndsWith(upper, " DO")) work.text = work.text.substr(0, FindLastNoCase(work.text, " DO"));
+    OpenLoops.push_back("Do");
+    std::string written = TrimLeftBlanks(std::string_view(work.text).substr(4));
+    std::string test = UpperText(written.substr(0, 6));
+    if (test == "UNTIL " || test == "WHILE ") {
+      // LOOP WHILE X DO stays VB's Do While; statements and a REPEAT behind the DO go below.
+      LoopTest t = SplitLoopTest(std::string_view(written).substr(6));
+      work.text =
+          "Do " + written.substr(0, 5) + " " + t.condition + LoopTestTail(t, OpenLoops) + " ";
+    } else {
+      work.text = ReplaceFirstNoCase(work.text, "LOOP", "Do");
+      if (EndsWith(upper, " DO")) work.text = work.text.substr(0, FindLastNoCase(work.text, " DO"));
+    }
   } else if (IsWordOrStartOf(upper, "REPEAT")) {
     work.text = ReplaceFirstNoCase(work.text, "REPEAT", "Loop");
-  } else if (StartsWith(upper, "UNTIL ") || StartsWith(upper, "WHILE ")) {
-    bool until = StartsWith(upper, "UNTIL ");
-    work.text =
-        ReplaceFirstNoCase(work.text, until ? "UNTIL" : "WHILE", until ? "If" : "If Not ( ");
-    // DO is a word of its own: UNTIL DONE DO keeps its DONE.
-    std::size_t doPos = FindWordNoCase(work.text, "DO");
-    if (doPos != std::string::npos) {
-      work.text = ReplaceAt(work.text, doPos - 1, 3, until ? " Then Exit Do" : " ) Then Exit Do");
-    }
+    if (!OpenLoops.empty()) OpenLoops.pop_back();
+  } else if (until || StartsWith(upper, "WHILE ")) {
+    // An UNTIL ends its loop when it holds and a WHILE when it fails, DO or no DO; the
+    // statements behind a DO and a REPEAT go on lines of their own, or the one-line If would
+    // take them in.
+    LoopTest t = SplitLoopTest(std::string_view(work.text).substr(6));
+    std::string exit = "Exit " + (OpenLoops.empty() ? std::string("Do") : OpenLoops.back());
+    std::string test = until ? "If " + t.condition + " Then " + exit
+                             : "If Not ( " + t.condition + " ) Then " + exit;
+    work.text = test + LoopTestTail(t, OpenLoops) + " ";
   }
 
   // The clauses of a read whose LOCKED ended its line, each on lines of its own; a statement

@@ -42,6 +42,9 @@ class StatementTranslator {
   std::vector<int> LockedReads;
   std::string LoopKind;  // "Do" or "For": the kind of the loop opened last
   bool CasePending = false;
+  // What VB calls each loop still open ("Do" or "For"), innermost last: a loop's exit names
+  // the loop it is in, not the one opened last.
+  std::vector<std::string> OpenLoops;
   TokenList Tokens;  // the statement being translated
 
  private:

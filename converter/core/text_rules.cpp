@@ -5,12 +5,12 @@ namespace orvik::massage {
 std::string TrimBlanks(std::string_view s) { return TrimRightBlanks(TrimLeftBlanks(s)); }
 
 std::string TrimLeftBlanks(std::string_view s) {
-  std::size_t b = s.find_first_not_of(' ');
+  std::size_t b = s.find_first_not_of(kBlanks);
   return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
 }
 
 std::string TrimRightBlanks(std::string_view s) {
-  std::size_t e = s.find_last_not_of(' ');
+  std::size_t e = s.find_last_not_of(kBlanks);
   return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
 
@@ -70,9 +70,9 @@ std::size_t FindLastNoCase(std::string_view text, std::string_view needle) {
 std::size_t FindWordNoCase(std::string_view text, std::string_view word, std::size_t from) {
   for (std::size_t p = FindNoCase(text, word, from); p != std::string_view::npos;
        p = FindNoCase(text, word, p + 1)) {
-    bool startOk = p == 0 || text[p - 1] == ' ';
+    bool startOk = p == 0 || IsBlank(text[p - 1]);
     std::size_t e = p + word.size();
-    bool endOk = e == text.size() || text[e] == ' ';
+    bool endOk = e == text.size() || IsBlank(text[e]);
     if (startOk && endOk) return p;
   }
   return std::string_view::npos;
@@ -112,9 +112,9 @@ std::vector<std::string> SplitWords(std::string_view text) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t b = text.find_first_not_of(' ', i);
+    std::size_t b = text.find_first_not_of(kBlanks, i);
     if (b == std::string_view::npos) break;
-    std::size_t e = text.find(' ', b);
+    std::size_t e = text.find_first_of(kBlanks, b);
     if (e == std::string_view::npos) e = text.size();
     words.emplace_back(text.substr(b, e - b));
     i = e;

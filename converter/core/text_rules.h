@@ -25,7 +25,12 @@ inline constexpr char kLiteralEscape = '\0';
 inline constexpr char kLineBreakMarker = '\x1E';
 inline constexpr std::string_view kLineBreakWord = "\x1E";
 
-// Blanks are spaces only, as the platform's Trim has it.
+// White space outside string literals: programs indent with tabs as often as with blanks, and
+// a word ends at either. Every rule that looks for a blank asks here.
+inline constexpr std::string_view kBlanks = " \t";
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Blanks and tabs trimmed.
 std::string TrimBlanks(std::string_view s);
 std::string TrimLeftBlanks(std::string_view s);
 std::string TrimRightBlanks(std::string_view s);
@@ -44,7 +49,7 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix);
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 // Last occurrence of `needle` without regard to case; npos when absent.
 std::size_t FindLastNoCase(std::string_view text, std::string_view needle);
-// First occurrence of the word `word` (blank or either end of the text on both sides),
+// First occurrence of the word `word` (blank, tab or either end of the text on both sides),
 // without regard to case, at or after `from`. Returns the position of the word itself.
 std::size_t FindWordNoCase(std::string_view text, std::string_view word, std::size_t from = 0);
 
@@ -59,7 +64,7 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view find,
 std::string ReplaceAt(std::string_view text, std::size_t pos, std::size_t length,
                       std::string_view replacement);
 
-// The non-empty words of `text` between blanks.
+// The non-empty words of `text` between blanks and tabs.
 std::vector<std::string> SplitWords(std::string_view text);
 // `text` cut at every `delimiter` (empty pieces kept); an empty text gives no pieces.
 std::vector<std::string> SplitAt(std::string_view text, char delimiter);

@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::ScratchFolder;
+using testing::WriteFile;
 
 std::vector<fs::path> Sources(const fs::path& folder, const char* extension) {
   std::vector<fs::path> found;
@@ -56,21 +57,28 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
          got.substr(from, got.find('\r', from) - from) + "]";
 }
 
-class GoldenBasic : public ::testing::TestWithParam<fs::path> {};
-
-TEST_P(GoldenBasic, ConvertsToItsExpectedVisualBasic) {
+// The VB text that a PICK BASIC source of these bytes converts to; empty, with a failure,
+// when the conversion fails.
+std::string ConvertSource(const std::string& name, const std::string& bytes) {
   ScratchFolder dir;
-  fs::path source = dir / GetParam().filename().string();
-  fs::copy_file(GetParam(), source);
+  fs::path source = dir / name;
+  WriteFile(source, bytes);
   StatementTranslator translator;
   TranslationMonitor monitor;
   OutputNames names;
   names.AddInput(source);
   ConversionResult r = PBtoVB(source, translator, monitor, names);
-  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.ok) << r.error;
+  return r.ok ? ReadFile(r.output) : std::string();
+}
+
+class GoldenBasic : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(GoldenBasic, ConvertsToItsExpectedVisualBasic) {
+  std::string got = ConvertSource(GetParam().filename().string(), ReadFile(GetParam()));
+  ASSERT_FALSE(got.empty());
   std::string want = ReadFile(fs::path(GetParam()).replace_extension(".vb"));
   ASSERT_FALSE(want.empty());
-  std::string got = ReadFile(r.output);
   EXPECT_TRUE(got == want) << FirstDifference(got, want);
 }
 
@@ -103,6 +111,23 @@ TEST(Golden, LineEndsOfEveryKindGiveOneResult) {
   EXPECT_EQ(ReadFile(basic / "line_ends_cr.vb"), lf);
   fs::path html = fs::path(ORVIK_GOLDEN_DIR) / "html";
   EXPECT_EQ(ReadFile(html / "cr_page.asp"), ReadFile(html / "crlf_page.asp"));
+}
+
+// A program indented with tabs converts as its twin indented with blanks: a tab outside a
+// literal is a blank to every rule. The twin has every tab a blank, in its literals too, so
+// the results are compared with every tab a blank.
+TEST(Golden, TabsAndBlanksGiveOneResult) {
+  std::string tabbed = ReadFile(fs::path(ORVIK_GOLDEN_DIR) / "basic" / "tab_indented.bas");
+  ASSERT_NE(tabbed.find('\t'), std::string::npos);
+  std::string blanked = tabbed;
+  std::replace(blanked.begin(), blanked.end(), '\t', ' ');
+  std::string converted[] = {ConvertSource("tabbed.bas", tabbed),
+                             ConvertSource("blanked.bas", blanked)};
+  for (std::string& text : converted) {
+    ASSERT_FALSE(text.empty());
+    std::replace(text.begin(), text.end(), '\t', ' ');
+  }
+  EXPECT_TRUE(converted[0] == converted[1]) << FirstDifference(converted[0], converted[1]);
 }
 
 }  // namespace

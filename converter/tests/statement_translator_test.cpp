@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "line_splitter.h"
@@ -130,11 +131,70 @@ TEST_F(Translator, Loops) {
   EXPECT_EQ(Line("UNTIL X = 5 DO"), "If X = 5 Then Exit Do");
   EXPECT_EQ(Line("WHILE X DO"), "If Not ( X ) Then Exit Do");
   EXPECT_EQ(Line("REPEAT"), "Loop");
-  EXPECT_EQ(Line("UNTIL X"), "If X");
+  EXPECT_EQ(Line("UNTIL X"), "If X Then Exit Do");
   EXPECT_EQ(Line("LOOP WHILE X DO"), "Do WHILE X");
   // DO is a word of its own: a name beginning with DO is not cut.
   EXPECT_EQ(Line("UNTIL DONE DO"), "If DONE Then Exit Do");
   EXPECT_EQ(Line("WHILE DOIT DO"), "If Not ( DOIT ) Then Exit Do");
+}
+
+// Without its exit the VB loop never ends.
+TEST_F(Translator, UntilAndWhileLeaveTheLoopTheyAreIn) {
+  Line("LOOP");
+  EXPECT_EQ(Line("WHILE MORE"), "If Not ( MORE ) Then Exit Do");
+  EXPECT_EQ(Line("  UNTIL X REPEAT"), "  If X Then Exit Do\r\n  Loop");
+  Line("FOR I = 1 TO 10");
+  EXPECT_EQ(Line("UNTIL Y"), "If Y Then Exit For");
+  EXPECT_EQ(Line("WHILE Z"), "If Not ( Z ) Then Exit For");
+  Line("NEXT I");
+  // A loop opened and closed inside another does not change the one left.
+  Line("LOOP");
+  Line("FOR J = 1 TO 2");
+  Line("NEXT J");
+  EXPECT_EQ(Line("UNTIL A"), "If A Then Exit Do");
+  Line("REPEAT");
+  // A FOR .. UNTIL is a Do loop in VB.
+  Line("FOR K = 1 TO 3 WHILE B");
+  EXPECT_EQ(Line("UNTIL C"), "If C Then Exit Do");
+}
+
+// On one line, the statements and the Loop go under the If: VB's one-line If would take them.
+TEST_F(Translator, OneLineLoopsKeepTheirLoop) {
+  EXPECT_EQ(Line("UNTIL X DO CRT X REPEAT"), "If X Then Exit Do\r\nCRT X\r\nLoop");
+  EXPECT_EQ(Line("WHILE X DO REPEAT"), "If Not ( X ) Then Exit Do\r\nLoop");
+  EXPECT_EQ(Line("LOOP UNTIL X DO REPEAT"), "Do UNTIL X\r\nLoop");
+  EXPECT_EQ(Line("LOOP WHILE X DO Y = 1 REPEAT"), "Do WHILE X\r\nY = 1\r\nLoop");
+  EXPECT_TRUE(tr.OpenLoops.empty());
+  // REPEATED is a name, not the loop's end.
+  EXPECT_EQ(Line("UNTIL REPEATED"), "If REPEATED Then Exit Do");
+}
+
+// Outside a literal a tab is a blank: the line converts as its twin with blanks does, apart
+// from the indentation it keeps.
+TEST_F(Translator, TabsReadAsBlanksOutsideLiterals) {
+  const char* const kTwins[][2] = {
+      {"\tR=\"\"", " R=\"\""},
+      {"\tCALL FILE.OPENS", " CALL FILE.OPENS"},
+      {"\tFOR I = 1\tTO 10", " FOR I = 1 TO 10"},
+      {"\tIF X THEN\tY = 1\tELSE\tY = 2", " IF X THEN Y = 1 ELSE Y = 2"},
+      {"\tLOOP", " LOOP"},
+      {"\tUNTIL\tX\tREPEAT", " UNTIL X REPEAT"},
+      {"\t* note", " * note"},
+      {"\tREM\tnote", " REM note"},
+      {"10\tX = 1", "10 X = 1"},
+      {"START:\tCRT 'a' ;\tGOSUB\tNEXT.ONE", "START: CRT 'a' ; GOSUB NEXT.ONE"},
+      {"\tEND", " END"},
+  };
+  for (const auto& [tabbed, blanked] : kTwins) {
+    StatementTranslator tabs;
+    StatementTranslator blanks;
+    std::string want = SplitSourceLine(blanks, blanked, 0);
+    std::string got = SplitSourceLine(tabs, tabbed, 0);
+    std::replace(got.begin(), got.end(), '\t', ' ');
+    EXPECT_EQ(got, want) << tabbed;
+  }
+  // Inside a literal a tab stays a tab.
+  EXPECT_EQ(Line("\tX = 'a\tb'"), "\tX = \"a\tb\"");
 }
 
 TEST_F(Translator, ExitTakesTheKindOfTheLastLoop) {

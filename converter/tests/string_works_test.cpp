@@ -97,6 +97,15 @@ TEST(TextRules, WordSearchNeedsBlanksOrEnds) {
   EXPECT_EQ(FindWordNoCase("UNTIL DONE DO ", "DO"), 11u);
   EXPECT_EQ(FindWordNoCase("ELSEWHERE", "ELSE"), std::string::npos);
   EXPECT_EQ(FindWordNoCase("x else", "ELSE"), 2u);
+  EXPECT_EQ(FindWordNoCase("UNTIL\tDONE\tDO", "DO"), 11u);
+}
+
+// A tab is white space like a blank, for words and for trimming.
+TEST(TextRules, TabsAreBlanks) {
+  EXPECT_EQ(TrimBlanks("\t X = 1 \t"), "X = 1");
+  EXPECT_EQ(SplitWords("\tIF\tX THEN"), (std::vector<std::string>{"IF", "X", "THEN"}));
+  EXPECT_TRUE(IsBlank('\t'));
+  EXPECT_FALSE(IsBlank('\n'));
 }
 
 TEST(TextRules, NumbersAsTheTranslatorReadsThem) {

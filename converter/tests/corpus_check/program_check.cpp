@@ -19,14 +19,14 @@ bool IsNameChar(char c) {
 // The label at the front of a source line as VB must name it; empty when there is none.
 // `rest` becomes the position behind the label and its ":".
 std::string SourceLabel(const std::string& line, std::size_t& rest) {
-  std::size_t b = line.find_first_not_of(' ');
+  std::size_t b = line.find_first_not_of(kBlanks);
   if (b == std::string::npos) return "";
   std::size_t e = b;
   while (e < line.size() && IsNameChar(line[e])) ++e;
   std::string word = line.substr(b, e - b);
   if (word.empty()) return "";
   if (std::isdigit(static_cast<unsigned char>(word[0]))) {
-    if (!ReadsAsNumber(word) || (e < line.size() && line[e] != ' ' && line[e] != ':')) return "";
+    if (!ReadsAsNumber(word) || (e < line.size() && !IsBlank(line[e]) && line[e] != ':')) return "";
     rest = e < line.size() && line[e] == ':' ? e + 1 : e;
     if (word.find('.') == std::string::npos) return word;
     for (char& c : word) c = c == '.' ? '_' : c;
@@ -43,11 +43,11 @@ std::string SourceLabel(const std::string& line, std::size_t& rest) {
 
 // Where a comment's text starts when one starts at `p` (blanks skipped); npos when none.
 std::size_t CommentTextAt(const std::string& line, std::size_t p) {
-  p = line.find_first_not_of(' ', p);
+  p = line.find_first_not_of(kBlanks, p);
   if (p == std::string::npos) return std::string::npos;
   if (line[p] == '*' || line[p] == '!') return p + 1;
   if (EqualsNoCase(std::string_view(line).substr(p, 3), "REM") &&
-      (p + 3 == line.size() || line[p + 3] == ' ')) {
+      (p + 3 == line.size() || IsBlank(line[p + 3]))) {
     return p + 3;
   }
   return std::string::npos;

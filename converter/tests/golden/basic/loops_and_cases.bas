@@ -32,6 +32,18 @@
       MORE = FALSE
    REPEAT
    LOOP UNTIL DONE.ALL DO REPEAT
+   LOOP
+      READNEXT ID ELSE DONE = TRUE
+      FOR N = 1 TO 3
+         WHILE N < LIMIT
+      NEXT N
+   UNTIL DONE REPEAT
+   LOOP
+      I = I - 1
+      UNTIL I = 0
+   REPEAT
+   LOOP
+   WHILE I < 5 DO I = I + 1 REPEAT
    IF DONE THEN
       CRT 'done'
    END ELSE CRT 'not yet'

@@ -39,7 +39,23 @@
       If Not ( MORE ) Then Exit Do
       MORE = FFalse
    Loop
-   Do UNTIL DONE_ALL DO REPEAT
+   Do UNTIL DONE_ALL
+   Loop
+   Do
+      If Not RREADNEXT ( ID ) Then DONE = TTrue
+      FOR N = 1 TO 3
+         If Not ( N < LIMIT ) Then Exit For
+      NEXT N
+   If DONE Then Exit Do
+   Loop
+   Do
+      I = I - 1
+      If I = 0 Then Exit Do
+   Loop
+   Do
+   If Not ( I < 5 ) Then Exit Do
+   I = I + 1
+   Loop
    IF DONE THEN
       CRT "done"
    Else 

@@ -12,25 +12,45 @@ namespace {
 
 constexpr auto npos = std::string::npos;
 
-constexpr std::array<std::string_view, 5> kSearches = {" OPEN ", " READ", " WRITE", " MATREAD",
-                                                       " MATWRITE"};
-constexpr std::array<std::string_view, 14> kVerbs = {
-    "OPEN",   "READ",   "READV",   "READU",   "READVU",   "READNEXT", "WRITE",
-    "WRITEV", "WRITEU", "WRITEVU", "MATREAD", "MATREADU", "MATWRITE", "MATWRITEU"};
+// A statement verb that takes THEN, ELSE or LOCKED clauses and becomes a call of the port's
+// doubled-letter member inside an If. The older file verbs are calls without a clause too;
+// the others are made calls only with one, since a word like GET or FIND may name a variable.
+struct ClauseVerb {
+  std::string_view word;
+  bool callWithoutClause;
+};
+
+constexpr std::array<ClauseVerb, 30> kVerbs = {{
+    {"OPEN", true},      {"READ", true},      {"READV", true},     {"READU", true},
+    {"READVU", true},    {"READNEXT", true},  {"WRITE", true},     {"WRITEV", true},
+    {"WRITEU", true},    {"WRITEVU", true},   {"MATREAD", true},   {"MATREADU", true},
+    {"MATWRITE", true},  {"MATWRITEU", true}, {"OPENSEQ", false},  {"READSEQ", false},
+    {"WRITESEQ", false}, {"CLOSESEQ", false}, {"OPENPATH", false}, {"READLIST", false},
+    {"GETLIST", false},  {"FIND", false},     {"FINDSTR", false},  {"READBLK", false},
+    {"WRITEBLK", false}, {"SEEK", false},     {"CREATE", false},   {"FILELOCK", false},
+    {"GET", false},      {"SEND", false},
+}};
+
+const ClauseVerb* FindVerb(std::string_view upperWord) {
+  for (const ClauseVerb& v : kVerbs) {
+    if (v.word == upperWord) return &v;
+  }
+  return nullptr;
+}
+
+std::string CallName(std::string_view verb) {
+  return StartsWith(verb, "MAT") ? std::string(verb) : std::string(1, verb[0]) + std::string(verb);
+}
 
 // The port leaves "[920] Another user has this item locked" in ErrorDetail when a read for
 // update fails on another port's lock.
 constexpr std::string_view kLockedByAnother = "Val ( Mid ( ErrorDetail , 2 ) ) = 920";
 
-bool IsFileVerb(std::string_view word) {
-  return std::find(kVerbs.begin(), kVerbs.end(), word) != kVerbs.end();
-}
-
-// TO, FROM and ON between the arguments are argument separators.
+// TO, FROM, ON, IN and SETTING between the arguments are argument separators.
 std::string SeparateArguments(std::string_view args) {
   std::string r(1, ' ');
   r += args;
-  for (std::string_view word : {" TO ", " FROM ", " ON "}) r = ReplaceFirstNoCase(r, word, " , ");
+  for (std::string_view word : {" TO ", " FROM ", " ON ", " IN ", " SETTING "}) r = ReplaceFirstNoCase(r, word, " , ");
   return r.substr(1);
 }
 
@@ -107,26 +127,54 @@ std::string LockedClause(const std::string& call, const std::string& clause,
   return JoinAsLines(lines);
 }
 
+bool HasClause(const std::string& upperClause, std::size_t from) {
+  for (std::string_view word : {"THEN", "ELSE", "LOCKED"}) {
+    if (FindWordNoCase(upperClause, word, from) != npos) return true;
+  }
+  return false;
+}
+
+// Where the first statement verb at or behind `from` starts. A verb that is a call only with
+// a clause must also stand where a statement does: first, or behind THEN or ELSE.
+std::size_t VerbAt(const std::string& text, std::size_t from) {
+  std::string previous;
+  for (std::size_t p = text.find_first_not_of(kBlanks); p != npos;
+       p = text.find_first_not_of(kBlanks, p)) {
+    std::size_t end = std::min(text.find_first_of(kBlanks, p), text.size());
+    std::string word = UpperText(std::string_view(text).substr(p, end - p));
+    const ClauseVerb* verb = p >= from ? FindVerb(word) : nullptr;
+    if (verb != nullptr &&
+        (verb->callWithoutClause ||
+         ((previous.empty() || previous == "THEN" || previous == "ELSE") &&
+          HasClause(UpperText(text.substr(p)), word.size())))) {
+      return p;
+    }
+    previous = std::move(word);
+    p = end;
+  }
+  return npos;
+}
+
 }  // namespace
+
+bool IsClauseVerbCall(std::string_view upperWord) {
+  for (const ClauseVerb& v : kVerbs) {
+    if (CallName(v.word) == upperWord) return true;
+  }
+  return false;
+}
 
 std::string LockedReadFound(std::size_t level) { return "ReadFound" + std::to_string(level); }
 
 std::string RewriteFileVerbs(std::string text, FileVerbBlocks& blocks) {
   std::size_t from = 0;
   for (int pass = 0; pass < 2; ++pass) {
-    std::string searched = " " + text;
-    std::size_t hit = npos;
-    for (std::string_view needle : kSearches) {
-      hit = FindNoCase(searched, needle, from);
-      if (hit != npos) break;
-    }
-    if (hit == npos) break;
-    std::size_t verbPos = hit;  // the blank in front of the text shifts positions by one
+    std::size_t verbPos = VerbAt(text, from);
+    if (verbPos == npos) break;
     std::string clause = text.substr(verbPos);
     std::string upper = UpperText(TrimRightBlanks(clause));
     std::string verb = upper.substr(0, upper.find(' '));
-    if (!IsFileVerb(verb)) break;
-    std::string call = StartsWith(verb, "MAT") ? verb : verb.substr(0, 1) + verb;
+    std::string call = CallName(verb);
 
     // A clause may carry LOCKED, THEN and ELSE (in that order); only the arguments in front
     // of them are the call's.

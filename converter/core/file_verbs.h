@@ -1,11 +1,13 @@
-// The file verbs (OPEN, READ.., READNEXT, WRITE.., MATREAD.., MATWRITE..) with their LOCKED,
-// THEN and ELSE clauses, turned into calls of the port's doubled-letter members inside an If.
+// The file verbs (OPEN, READ.., READNEXT, WRITE.., MATREAD.., MATWRITE..) and the other
+// statements that take LOCKED, THEN and ELSE clauses (OPENSEQ, READSEQ, FIND ..), turned into
+// calls of the port's doubled-letter members inside an If.
 
 #ifndef ORVIK_CONVERTER_CORE_FILE_VERBS_H_
 #define ORVIK_CONVERTER_CORE_FILE_VERBS_H_
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvik::massage {
@@ -23,6 +25,9 @@ struct FileVerbBlocks {
 // Every verb whose THEN, ELSE or LOCKED ends the line opens a block. A LOCKED clause makes the
 // statement several lines, parted by kLineBreakWord.
 std::string RewriteFileVerbs(std::string text, FileVerbBlocks& blocks);
+
+// Whether an upper-case word is the call a statement verb became (RREAD, OOPENSEQ, MATREAD).
+bool IsClauseVerbCall(std::string_view upperWord);
 
 // The variable that holds whether the read opened the `level`-th open LOCKED block found
 // its item: the clauses on the lines below test it.

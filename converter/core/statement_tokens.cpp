@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "file_verbs.h"
 #include "statement_translator.h"
 #include "statement_work.h"
 #include "string_works.h"
@@ -97,7 +98,7 @@ clsToken MakeToken(const std::string& word, bool firstWord) {
   if (word == "," || word == ";") return {word, ttype::kComma};
   if (OneOf(kOperators, upper)) return {word, ttype::kOp};
   if (OneOf(kRelations, upper)) return {word, ttype::kRelate};
-  if (OneOf(kKeywords, upper)) return {word, ttype::kKeyword};
+  if (OneOf(kKeywords, upper) || IsClauseVerbCall(upper)) return {word, ttype::kKeyword};
   if (ReadsAsNumber(word)) return {word, ttype::kNumber};
   return {ReplaceAll(DropEscapes(word), ".", "_"), ttype::kElement};
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "line_splitter.h"
 
@@ -343,6 +344,38 @@ TEST_F(Translator, FileVerbs) {
   EXPECT_EQ(tr.OpenIfCount, 1);
   EXPECT_EQ(Line("READ R FROM F, K THEN"), "If RREAD ( R , F , K ) Then");
   EXPECT_EQ(tr.OpenIfCount, 2);
+}
+
+TEST_F(Translator, OtherStatementsWithClausesAreIfsLikeTheFileVerbs) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"OPENSEQ 'D', 'N' TO F ELSE STOP", "If Not OOPENSEQ ( \"D\" , \"N\" , F ) Then SStop"},
+      {"READSEQ L FROM F ELSE L = ''", "If Not RREADSEQ ( L , F ) Then L = \"\""},
+      {"WRITESEQ L ON F THEN N += 1", "If WWRITESEQ ( L , F ) Then N = N + 1"},
+      {"CLOSESEQ F ELSE CRT 'X'", "If Not CCLOSESEQ ( F ) Then CRT \"X\""},
+      {"OPENPATH P TO F ELSE STOP", "If Not OOPENPATH ( P , F ) Then SStop"},
+      {"READLIST L FROM 0 ELSE L = ''", "If Not RREADLIST ( L , 0 ) Then L = \"\""},
+      {"GETLIST 'X' TO L ELSE STOP", "If Not GGETLIST ( \"X\" , L ) Then SStop"},
+      {"FIND 'X' IN R SETTING A, B ELSE A = 0", "If Not FFIND ( \"X\" , R , A , B ) Then A = 0"},
+      {"FINDSTR 'X' IN R SETTING A THEN CRT A", "If FFINDSTR ( \"X\" , R , A ) Then CRT A"},
+      {"READBLK B FROM F, 10 ELSE B = ''", "If Not RREADBLK ( B , F , 10 ) Then B = \"\""},
+      {"WRITEBLK B ON F ELSE STOP", "If Not WWRITEBLK ( B , F ) Then SStop"},
+      {"SEEK F, 0, 2 ELSE STOP", "If Not SSEEK ( F , 0 , 2 ) Then SStop"},
+      {"CREATE F ELSE STOP", "If Not CCREATE ( F ) Then SStop"},
+      {"FILELOCK F ELSE STOP", "If Not FFILELOCK ( F ) Then SStop"},
+      {"GET V FROM D THEN CRT V", "If GGET ( V , D ) Then CRT V"},
+      {"SEND V TO D ELSE STOP", "If Not SSEND ( V , D ) Then SStop"},
+      {"IF A THEN READSEQ L FROM F ELSE L = ''",
+       "IF A THEN If Not RREADSEQ ( L , F ) Then L = \"\""},
+      // Without a clause, or not where a statement stands, the word is no verb.
+      {"FIND = GET + 1", "FIND = GET + 1"},
+      {"IF FIND THEN X = 1", "IF FIND THEN X = 1"},
+  };
+  for (const auto& [source, want] : kCases) EXPECT_EQ(Line(source), want) << source;
+  EXPECT_EQ(tr.OpenIfCount, 0);
+  EXPECT_EQ(Line("OPENSEQ 'D', 'N' TO F THEN"), "If OOPENSEQ ( \"D\" , \"N\" , F ) Then");
+  EXPECT_EQ(Line("END ELSE"), "Else");
+  EXPECT_EQ(Line("END"), "END If");
+  EXPECT_EQ(Line("END"), "Exit Sub  ' === END ===");
 }
 
 TEST_F(Translator, OneLineFileVerbLeavesTheProgramEndAnEnd) {

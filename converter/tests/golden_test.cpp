@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "html_massage.h"
+#include "program_check.h"
+#include "source_files.h"
 #include "test_files.h"
 #include "translation_driver.h"
 
@@ -80,6 +82,12 @@ TEST_P(GoldenBasic, ConvertsToItsExpectedVisualBasic) {
   std::string want = ReadFile(fs::path(GetParam()).replace_extension(".vb"));
   ASSERT_FALSE(want.empty());
   EXPECT_TRUE(got == want) << FirstDifference(got, want);
+  // Every source here closes each block it opens, so its VB must too: an expectation written
+  // down with a stray End If or Exit Sub in it would otherwise pass.
+  corpus::ProgramCounts counts = corpus::ConvertAndCheck(SplitLines(ReadFile(GetParam())));
+  std::string notes;
+  for (const std::string& note : counts.notes) notes += "\n  " + note;
+  EXPECT_EQ(counts.unbalancedBlocks, 0) << notes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, GoldenBasic, ::testing::ValuesIn(Sources("basic", ".bas")),

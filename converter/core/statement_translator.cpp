@@ -1,5 +1,7 @@
 #include "statement_translator.h"
 
+#include <utility>
+
 #include "file_verbs.h"
 #include "operator_rewrite.h"
 #include "reference_rewrite.h"
@@ -112,7 +114,15 @@ void StatementTranslator::StartConversion() {
   LoopKind.clear();
   CasePending = false;
   OpenLoops.clear();
+  NextLineOpensWithElse = false;
+  ElsePending = false;
+  ElseIfChains.clear();
   Tokens.Reset();
+}
+
+void StatementTranslator::SeeNextLine(std::string_view next) {
+  std::vector<std::string> words = SplitWords(next);
+  NextLineOpensWithElse = !words.empty() && EqualsNoCase(words[0], "ELSE");
 }
 
 std::string StatementTranslator::ConvertStatement(const std::string& statement) {
@@ -152,6 +162,7 @@ bool StatementTranslator::RewriteText(const std::string& statement, Work& work) 
       (EndsWith(upper, " THEN") || EndsWith(upper, " ELSE"))) {
     ++OpenIfCount;
   }
+  PlaceElseStatement(work);
   RewriteLoopsAndDefinitions(work);
 
   // Print without new line: a trailing ":" (now " &") and one in front of a separator.
@@ -204,9 +215,26 @@ bool StatementTranslator::RewriteLabel(Work& work) {
   return false;
 }
 
-void StatementTranslator::CloseBlock() {
-  if (OpenIfCount > 0) --OpenIfCount;
-  while (!LockedReads.empty() && LockedReads.back() > OpenIfCount) LockedReads.pop_back();
+std::string StatementTranslator::CloseBlock(const std::string& indent) {
+  std::string ends;
+  for (;;) {
+    const int closed = OpenIfCount;
+    if (OpenIfCount > 0) --OpenIfCount;
+    while (!LockedReads.empty() && LockedReads.back() > OpenIfCount) LockedReads.pop_back();
+    if (ElseIfChains.empty() || ElseIfChains.back() != closed) return ends;
+    ElseIfChains.pop_back();
+    ends += std::string(kCrLf) + indent + "End If";
+  }
+}
+
+void StatementTranslator::PlaceElseStatement(Work& work) {
+  if (work.elseBlocks < 0) return;
+  if (OpenIfCount > work.elseBlocks) {
+    // The ELSE's If closes with the END of the block its statement opened.
+    ElseIfChains.push_back(OpenIfCount);
+  } else {
+    work.suffix = work.indent + "End If" + CloseBlock(work.indent);
+  }
 }
 
 void StatementTranslator::RewriteElseBlocks(Work& work) {
@@ -216,9 +244,19 @@ void StatementTranslator::RewriteElseBlocks(Work& work) {
   if (!StartsWith(upper, "IF ") || text.find(kLineBreakMarker) != std::string::npos) return;
   const std::size_t thenPos = FindWordNoCase(text, "THEN");
   const std::size_t elsePos = FindWordNoCase(text, "ELSE");
-  if (elsePos == std::string::npos) return;
   const std::string lineBreak = " " + std::string(kLineBreakWord) + " ";
-  const bool elseEnds = elsePos + 4 == text.size();
+  const bool elseEnds = elsePos != std::string::npos && elsePos + 4 == text.size();
+  if (elsePos == std::string::npos && thenPos != std::string::npos && NextLineOpensWithElse) {
+    // IF C THEN S, the ELSE on the next line: S gets a line of its own inside a block that
+    // stays open for that ELSE.
+    std::string body = TrimBlanks(std::string_view(text).substr(thenPos + 4));
+    if (body.empty()) return;
+    work.text = text.substr(0, thenPos + 4) + lineBreak + body + " ";
+    ++OpenIfCount;
+    ElsePending = true;
+    return;
+  }
+  if (elsePos == std::string::npos) return;
   if (thenPos == std::string::npos) {
     // IF C ELSE S: the ELSE clause alone is the If's body.
     std::string condition = TrimBlanks(std::string_view(text).substr(3, elsePos - 3));
@@ -259,6 +297,13 @@ bool StatementTranslator::RewriteBlocks(Work& work) {
       work.result = "'---- was a databasic BEGIN CASE ---";
       return true;
     }
+  }
+
+  // An ELSE opening the line after the END or one-line If that left its block open is that
+  // block's END ELSE.
+  if (std::exchange(ElsePending, false) && IsWordOrStartOf(upper, "ELSE")) {
+    work.text = "END " + work.text;
+    work.TakeUpper();
   }
 
   const bool until = StartsWith(upper, "UNTIL ");
@@ -322,14 +367,17 @@ bool StatementTranslator::RewriteBlocks(Work& work) {
       work.indent += std::string(p + 2, ' ');
       work.text = TrimBlanks(std::string_view(work.text).substr(p + 5)) + " ";
       work.TakeUpper();
-      work.suffix = work.indent + "End If";
-      // That End If closes the block: no later END may close it again.
-      CloseBlock();
+      // One statement closes the block with an End If; one that opens a block of its own
+      // leaves it open for that block's END.
+      work.elseBlocks = OpenIfCount;
+      if (StartsWith(upper, "IF ") && EndsWith(upper, " THEN")) ++OpenIfCount;
     }
   } else if (upper == "END") {
-    if (OpenIfCount != 0) {
-      work.result = work.indent + TrimRightBlanks(work.text) + " If";
-      CloseBlock();
+    if (OpenIfCount != 0 && NextLineOpensWithElse) {
+      work.result = work.indent + "'-- END, its ELSE on the next line";
+      ElsePending = true;
+    } else if (OpenIfCount != 0) {
+      work.result = work.indent + TrimRightBlanks(work.text) + " If" + CloseBlock(work.indent);
     } else {
       work.result = "Exit Sub  ' === END ===";
     }

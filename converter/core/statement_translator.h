@@ -32,6 +32,10 @@ class StatementTranslator {
   // Starts a new file: no open loops, no open If blocks, no loop kind, no pending CASE.
   void StartConversion();
 
+  // Tells the translator the source line that follows the one it is given next: an ELSE
+  // opening that line belongs to the If that the line given next ends, so that If stays open.
+  void SeeNextLine(std::string_view next);
+
   // Called once per statement, after its text is built, so that a window stays responsive.
   std::function<void()> yield;
 
@@ -45,6 +49,13 @@ class StatementTranslator {
   // What VB calls each loop still open ("Do" or "For"), innermost last: a loop's exit names
   // the loop it is in, not the one opened last.
   std::vector<std::string> OpenLoops;
+  // The next source line opens with ELSE: an END or a one-line If leaves its block open.
+  bool NextLineOpensWithElse = false;
+  // A block left open for the ELSE opening the next line.
+  bool ElsePending = false;
+  // The open-block counts of Ifs that are the only statement of an outer If's ELSE
+  // (END ELSE IF B THEN): the END closing one closes that outer If too. Innermost last.
+  std::vector<int> ElseIfChains;
   TokenList Tokens;  // the statement being translated
 
  private:
@@ -55,10 +66,14 @@ class StatementTranslator {
   // Takes a label off the front; true when the label is all the statement's text.
   bool RewriteLabel(Work& work);
   bool RewriteBlocks(Work& work);
+  // The statement behind an ELSE that opens its line: inside its If's block when it opens a
+  // block of its own, else on the line under the Else with the End If behind it.
+  void PlaceElseStatement(Work& work);
   // IF C ELSE, and a THEN clause's statement followed by an ELSE that ends the line.
   void RewriteElseBlocks(Work& work);
   // An END closed the innermost open block.
-  void CloseBlock();
+  // Returns the End If lines of the outer Ifs that closed with it, each on a line of its own.
+  std::string CloseBlock(const std::string& indent = "");
   void RewriteLoopsAndDefinitions(Work& work);
   // The token stage: words to tokens, strings restored, groups reduced, tokens joined.
   std::string TokenizeAndJoin(Work& work);

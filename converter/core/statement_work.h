@@ -18,6 +18,7 @@ struct StatementTranslator::Work {
   std::vector<std::string> prefix;  // lines written in front of the statement
   std::string suffix;               // a line written behind it
   std::string result;               // the final text, when a rule decides it early
+  int elseBlocks = -1;  // behind an opening ELSE: the open-block count at it, else -1
 
   void TakeUpper();
 };

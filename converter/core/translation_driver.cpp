@@ -78,7 +78,9 @@ ConversionResult PBtoVB(const fs::path& input, StatementTranslator& translator,
   monitor.Begin(result.output);
   translator.StartConversion();
   std::string out;
-  for (const std::string& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    translator.SeeNextLine(i + 1 < lines.size() ? lines[i + 1] : std::string());
     std::string translation = SplitSourceLine(translator, line, 0);
     monitor.AddTranslation(translation);
     out += translation;

@@ -16,6 +16,16 @@ class Translator : public ::testing::Test {
   // One source line, through the splitter as the driver sends it.
   std::string Line(const std::string& source) { return SplitSourceLine(tr, source, 0); }
 
+  // Source lines in order, each told the line behind it, as the driver tells them.
+  std::vector<std::string> Lines(const std::vector<std::string>& source) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      tr.SeeNextLine(i + 1 < source.size() ? source[i + 1] : std::string());
+      out.push_back(Line(source[i]));
+    }
+    return out;
+  }
+
   StatementTranslator tr;
 };
 
@@ -221,6 +231,38 @@ TEST_F(Translator, EndElseWithAStatementClosesTheBlock) {
   EXPECT_EQ(Line("  END ELSE X = 2"), "  Else \r\n    X = 2\r\n    End If");
   EXPECT_EQ(tr.OpenIfCount, 0);
   EXPECT_EQ(Line("END"), "Exit Sub  ' === END ===");
+}
+
+// An END that closes a block is never the program's END, wherever the block's clauses stand.
+TEST_F(Translator, ClausesOnLinesOfTheirOwnKeepTheirIf) {
+  using Program = std::vector<std::string>;
+  const std::pair<Program, Program> kCases[] = {
+      // END ELSE IF: the inner If's END closes the outer If too.
+      {{"IF A THEN", "END ELSE IF B THEN", "END ELSE IF C THEN", "END", "END"},
+       {"IF A THEN", "Else \r\n  IF B THEN", "Else \r\n  IF C THEN", "END If\r\nEnd If\r\nEnd If",
+        "Exit Sub  ' === END ==="}},
+      {{"IF A THEN", "END ELSE READ R FROM F, K ELSE", "END", "END"},
+       {"IF A THEN", "Else \r\n  If Not RREAD ( R , F , K ) Then", "END If\r\nEnd If",
+        "Exit Sub  ' === END ==="}},
+      // ELSE on the line after a one-line If.
+      {{"IF A THEN CRT 1", "ELSE CRT 2", "END"},
+       {"IF A THEN\r\nCRT 1", "Else \r\n  CRT 2\r\n  End If", "Exit Sub  ' === END ==="}},
+      {{"READ R FROM F, K THEN CRT 1", "ELSE", "END", "END"},
+       {"If RREAD ( R , F , K ) Then\r\nCRT 1", "Else", "END If", "Exit Sub  ' === END ==="}},
+      // END, then ELSE on the next line.
+      {{"IF A THEN", "END", "ELSE", "END", "END"},
+       {"IF A THEN", "'-- END, its ELSE on the next line", "Else", "END If",
+        "Exit Sub  ' === END ==="}},
+      {{"LOCATE X IN L SETTING P THEN", "  END", "  ELSE IF B THEN", "  END", "END"},
+       {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN",
+        "  '-- END, its ELSE on the next line", "  Else \r\n    IF B THEN",
+        "  END If\r\n  End If", "Exit Sub  ' === END ==="}},
+  };
+  for (const auto& [source, want] : kCases) {
+    tr.StartConversion();
+    EXPECT_EQ(Lines(source), want) << source[0] << " / " << source[1];
+    EXPECT_EQ(tr.OpenIfCount, 0);
+  }
 }
 
 TEST_F(Translator, ForUntilBecomesADoLoop) {

@@ -326,7 +326,10 @@ ProgramCounts ConvertAndCheck(const std::vector<std::string>& source) {
   StatementTranslator translator;
   translator.StartConversion();
   std::vector<std::string> translations;
-  for (const std::string& line : source) translations.push_back(SplitSourceLine(translator, line));
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    translator.SeeNextLine(i + 1 < source.size() ? source[i + 1] : std::string());
+    translations.push_back(SplitSourceLine(translator, source[i]));
+  }
   return CheckProgram(source, translations);
 }
 

@@ -1,0 +1,48 @@
+' Sequential files, lists and clauses on lines of their own
+If Not OOPENSEQ ( "LOGS" , "DAY.LOG" , LOG ) Then
+  CRT "No log"
+  SStop
+END If
+If Not OOPENPATH ( "C:\DATA" , DIR_F ) Then SStop
+If Not GGETLIST ( "OPEN.ORDERS" , IDS ) Then IDS = ""
+COUNT = 0
+Do
+  If Not RREADSEQ ( LINE , LOG ) Then EXIT Do
+  If FFIND ( FIELD( LINE , "," , 1 ) , IDS , AM , VM ) Then
+    COUNT = COUNT + 1
+  Else
+    If Not WWRITESEQ ( LINE , LOG ) Then CRT "Cannot write"
+  END If
+  IF LEN( LINE ) > 80 THEN
+  CRT Mid( LINE , 1 , 80 )
+  Else 
+    CRT LINE
+    End If
+Loop
+IF NOT LOCATE( "TOTAL" , "IN", Extract( IDS , 1 ) , "SETTING", POS ) THEN
+  IDS = RReplace( IDS , 1 , - 1 , "TOTAL" )
+END If
+IF COUNT THEN
+  CRT COUNT & " found"
+'-- END, its ELSE on the next line
+Else
+  CRT "none found"
+END If
+IF COUNT > 10 THEN
+  CRT "many"
+Else 
+  IF COUNT > 5 THEN
+  CRT "some"
+Else 
+  IF COUNT THEN
+  CRT "few"
+END If
+End If
+End If
+If RREADBLK ( CHUNK , LOG , 512 ) Then
+  CRT CHUNK
+END If
+If Not CCLOSESEQ ( LOG ) Then Continue
+CRT "Done"
+Exit Sub  ' === END ===
+End Sub

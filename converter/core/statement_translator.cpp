@@ -155,10 +155,12 @@ bool StatementTranslator::RewriteText(const std::string& statement, Work& work) 
   work.text = RewriteDynamicArrays(work.text);
   FileVerbBlocks blocks{OpenIfCount, LockedReads};
   work.text = RewriteFileVerbs(work.text, blocks);
+  const int openBefore = OpenIfCount;
   RewriteElseBlocks(work);
-  // A LOCATE whose THEN or ELSE ends the line opens an If block like any other.
+  // A LOCATE whose THEN or ELSE ends the line opens an If block like any other, unless its
+  // clauses were given their lines and their block already.
   std::string upper = UpperText(TrimBlanks(work.text));
-  if (FieldOf(upper, " ", "1") == "LOCATE" &&
+  if (OpenIfCount == openBefore && FieldOf(upper, " ", "1") == "LOCATE" &&
       (EndsWith(upper, " THEN") || EndsWith(upper, " ELSE"))) {
     ++OpenIfCount;
   }
@@ -240,8 +242,11 @@ void StatementTranslator::PlaceElseStatement(Work& work) {
 void StatementTranslator::RewriteElseBlocks(Work& work) {
   std::string text = TrimBlanks(work.text);
   std::string upper = UpperText(text);
-  // A file verb's clauses already have their lines.
-  if (!StartsWith(upper, "IF ") || text.find(kLineBreakMarker) != std::string::npos) return;
+  // A file verb's clauses already have their lines. A LOCATE's clauses are an If's.
+  const bool locate = FieldOf(upper, " ", "1") == "LOCATE";
+  if ((!StartsWith(upper, "IF ") && !locate) || text.find(kLineBreakMarker) != std::string::npos) {
+    return;
+  }
   const std::size_t thenPos = FindWordNoCase(text, "THEN");
   const std::size_t elsePos = FindWordNoCase(text, "ELSE");
   const std::string lineBreak = " " + std::string(kLineBreakWord) + " ";
@@ -258,6 +263,7 @@ void StatementTranslator::RewriteElseBlocks(Work& work) {
   }
   if (elsePos == std::string::npos) return;
   if (thenPos == std::string::npos) {
+    if (locate) return;
     // IF C ELSE S: the ELSE clause alone is the If's body.
     std::string condition = TrimBlanks(std::string_view(text).substr(3, elsePos - 3));
     std::string rest = text.substr(elsePos + 4);

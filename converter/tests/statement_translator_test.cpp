@@ -257,6 +257,13 @@ TEST_F(Translator, ClausesOnLinesOfTheirOwnKeepTheirIf) {
        {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN",
         "  '-- END, its ELSE on the next line", "  Else \r\n    IF B THEN",
         "  END If\r\n  End If", "Exit Sub  ' === END ==="}},
+      // A LOCATE's THEN statement before the ELSE that ends its line, or on the line above it.
+      {{"LOCATE X IN L SETTING P THEN CRT P ELSE", "END", "END"},
+       {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN\r\nCRT P\r\nElse", "END If",
+        "Exit Sub  ' === END ==="}},
+      {{"LOCATE X IN L SETTING P THEN CRT P", "ELSE CRT 1", "END"},
+       {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN\r\nCRT P", "Else \r\n  CRT 1\r\n  End If",
+        "Exit Sub  ' === END ==="}},
   };
   for (const auto& [source, want] : kCases) {
     tr.StartConversion();

@@ -205,6 +205,14 @@ std::string Split(const StatementConverter& convert, std::string line, int depth
 
 }  // namespace
 
+std::string NextStatementLine(const std::vector<std::string>& lines, std::size_t from) {
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    std::size_t first = lines[i].find_first_not_of(kBlanks);
+    if (first != std::string::npos && CommentMarkLength(lines[i], first) == 0) return lines[i];
+  }
+  return {};
+}
+
 std::string SplitSourceLine(StatementTranslator& translator, std::string line, int depth) {
   return SplitSourceLine(
       [&translator](const std::string& statement) {

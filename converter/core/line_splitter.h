@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "statement_translator.h"
 
@@ -28,6 +29,10 @@ std::string SplitSourceLine(StatementTranslator& translator, std::string line, i
 // The same with any converter of statements; every statement, an empty one included, goes
 // through it in order, except those over kMaxStatementBytes.
 std::string SplitSourceLine(const StatementConverter& convert, std::string line, int depth = 0);
+
+// The first of lines[from..] that holds a statement, not only blanks or a comment; empty
+// when none does. What the translator is told comes next.
+std::string NextStatementLine(const std::vector<std::string>& lines, std::size_t from);
 
 }  // namespace orvik::massage
 

@@ -306,8 +306,8 @@ bool StatementTranslator::RewriteBlocks(Work& work) {
   }
 
   // An ELSE opening the line after the END or one-line If that left its block open is that
-  // block's END ELSE.
-  if (std::exchange(ElsePending, false) && IsWordOrStartOf(upper, "ELSE")) {
+  // block's END ELSE; blank lines between wait with it.
+  if (!upper.empty() && std::exchange(ElsePending, false) && IsWordOrStartOf(upper, "ELSE")) {
     work.text = "END " + work.text;
     work.TakeUpper();
   }

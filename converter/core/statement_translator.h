@@ -32,8 +32,8 @@ class StatementTranslator {
   // Starts a new file: no open loops, no open If blocks, no loop kind, no pending CASE.
   void StartConversion();
 
-  // Tells the translator the source line that follows the one it is given next: an ELSE
-  // opening that line belongs to the If that the line given next ends, so that If stays open.
+  // Tells the translator the next source line with a statement behind the one it is given
+  // next: an ELSE opening that line belongs to the If that the line given next ends, so that If stays open.
   void SeeNextLine(std::string_view next);
 
   // Called once per statement, after its text is built, so that a window stays responsive.

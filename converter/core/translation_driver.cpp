@@ -80,7 +80,7 @@ ConversionResult PBtoVB(const fs::path& input, StatementTranslator& translator,
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    translator.SeeNextLine(i + 1 < lines.size() ? lines[i + 1] : std::string());
+    translator.SeeNextLine(NextStatementLine(lines, i + 1));
     std::string translation = SplitSourceLine(translator, line, 0);
     monitor.AddTranslation(translation);
     out += translation;

@@ -20,7 +20,7 @@ class Translator : public ::testing::Test {
   std::vector<std::string> Lines(const std::vector<std::string>& source) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < source.size(); ++i) {
-      tr.SeeNextLine(i + 1 < source.size() ? source[i + 1] : std::string());
+      tr.SeeNextLine(NextStatementLine(source, i + 1));
       out.push_back(Line(source[i]));
     }
     return out;
@@ -249,9 +249,12 @@ TEST_F(Translator, ClausesOnLinesOfTheirOwnKeepTheirIf) {
        {"IF A THEN\r\nCRT 1", "Else \r\n  CRT 2\r\n  End If", "Exit Sub  ' === END ==="}},
       {{"READ R FROM F, K THEN CRT 1", "ELSE", "END", "END"},
        {"If RREAD ( R , F , K ) Then\r\nCRT 1", "Else", "END If", "Exit Sub  ' === END ==="}},
-      // END, then ELSE on the next line.
+      // END, then ELSE on the next line, or on the next behind blank and comment lines.
       {{"IF A THEN", "END", "ELSE", "END", "END"},
        {"IF A THEN", "'-- END, its ELSE on the next line", "Else", "END If",
+        "Exit Sub  ' === END ==="}},
+      {{"IF A THEN", "END", "", "* why", "ELSE", "END", "END"},
+       {"IF A THEN", "'-- END, its ELSE on the next line", "  ", "' why", "Else", "END If",
         "Exit Sub  ' === END ==="}},
       {{"LOCATE X IN L SETTING P THEN", "  END", "  ELSE IF B THEN", "  END", "END"},
        {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN",

@@ -327,7 +327,7 @@ ProgramCounts ConvertAndCheck(const std::vector<std::string>& source) {
   translator.StartConversion();
   std::vector<std::string> translations;
   for (std::size_t i = 0; i < source.size(); ++i) {
-    translator.SeeNextLine(i + 1 < source.size() ? source[i + 1] : std::string());
+    translator.SeeNextLine(NextStatementLine(source, i + 1));
     translations.push_back(SplitSourceLine(translator, source[i]));
   }
   return CheckProgram(source, translations);

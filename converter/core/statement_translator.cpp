@@ -153,8 +153,10 @@ bool StatementTranslator::RewriteText(const std::string& statement, Work& work) 
   }
   work.text = RewriteSubstrings(work.text);
   work.text = RewriteDynamicArrays(work.text);
+  const int openBeforeVerbs = OpenIfCount;
   FileVerbBlocks blocks{OpenIfCount, LockedReads};
   work.text = RewriteFileVerbs(work.text, blocks);
+  NestBlockInOneLineIf(work, openBeforeVerbs);
   const int openBefore = OpenIfCount;
   RewriteElseBlocks(work);
   // A LOCATE whose THEN or ELSE ends the line opens an If block like any other, unless its
@@ -237,6 +239,22 @@ void StatementTranslator::PlaceElseStatement(Work& work) {
   } else {
     work.suffix = work.indent + "End If" + CloseBlock(work.indent);
   }
+}
+
+void StatementTranslator::NestBlockInOneLineIf(Work& work, int openBeforeVerbs) {
+  // The statement's own IF, not the If a file verb became.
+  std::string text = TrimBlanks(work.text);
+  if (!StartsWith(work.upper, "IF ") || text.find(kLineBreakMarker) != std::string::npos) return;
+  const std::size_t thenPos = FindWordNoCase(text, "THEN");
+  if (thenPos == std::string::npos) return;
+  std::string body = TrimBlanks(std::string_view(text).substr(thenPos + 4));
+  std::string upper = UpperText(body);
+  const bool locate = FieldOf(upper, " ", "1") == "LOCATE" &&
+                      (EndsWith(upper, " THEN") || EndsWith(upper, " ELSE"));
+  if (!locate && OpenIfCount == openBeforeVerbs) return;
+  work.text = text.substr(0, thenPos + 4) + " " + std::string(kLineBreakWord) + " " + body + " ";
+  OpenIfCount += locate ? 2 : 1;
+  ElseIfChains.push_back(OpenIfCount);
 }
 
 void StatementTranslator::RewriteElseBlocks(Work& work) {

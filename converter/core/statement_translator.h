@@ -69,6 +69,9 @@ class StatementTranslator {
   // The statement behind an ELSE that opens its line: inside its If's block when it opens a
   // block of its own, else on the line under the Else with the End If behind it.
   void PlaceElseStatement(Work& work);
+  // IF C THEN S, S a file verb or LOCATE whose clause ends the line: a one-line If cannot
+  // hold S's block, so the If becomes a block that S's END closes too.
+  void NestBlockInOneLineIf(Work& work, int openBeforeVerbs);
   // IF C ELSE, and a THEN clause's statement followed by an ELSE that ends the line.
   void RewriteElseBlocks(Work& work);
   // An END closed the innermost open block.

@@ -260,6 +260,13 @@ TEST_F(Translator, ClausesOnLinesOfTheirOwnKeepTheirIf) {
        {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN",
         "  '-- END, its ELSE on the next line", "  Else \r\n    IF B THEN",
         "  END If\r\n  End If", "Exit Sub  ' === END ==="}},
+      // A block opened by the one statement of a one-line If.
+      {{"IF A THEN READ R FROM F, K ELSE", "END", "END"},
+       {"IF A THEN\r\nIf Not RREAD ( R , F , K ) Then", "END If\r\nEnd If",
+        "Exit Sub  ' === END ==="}},
+      {{"IF A THEN LOCATE X IN L SETTING P ELSE", "END", "END"},
+       {"IF A THEN\r\nIF NOT LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN", "END If\r\nEnd If",
+        "Exit Sub  ' === END ==="}},
       // A LOCATE's THEN statement before the ELSE that ends its line, or on the line above it.
       {{"LOCATE X IN L SETTING P THEN CRT P ELSE", "END", "END"},
        {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN\r\nCRT P\r\nElse", "END If",

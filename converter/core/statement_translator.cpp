@@ -48,6 +48,12 @@ bool IsLabelName(std::string_view word) {
   return true;
 }
 
+// A LOCATE whose THEN or ELSE ends the line: its clause's statements follow in a block.
+bool LocateOpensBlock(const std::string& upper) {
+  return FieldOf(upper, " ", "1") == "LOCATE" &&
+         (EndsWith(upper, " THEN") || EndsWith(upper, " ELSE"));
+}
+
 bool IsWordOrStartOf(std::string_view upper, std::string_view word) {
   return upper == word || StartsWith(upper, std::string(word) + " ");
 }
@@ -162,8 +168,7 @@ bool StatementTranslator::RewriteText(const std::string& statement, Work& work) 
   // A LOCATE whose THEN or ELSE ends the line opens an If block like any other, unless its
   // clauses were given their lines and their block already.
   std::string upper = UpperText(TrimBlanks(work.text));
-  if (OpenIfCount == openBefore && FieldOf(upper, " ", "1") == "LOCATE" &&
-      (EndsWith(upper, " THEN") || EndsWith(upper, " ELSE"))) {
+  if (OpenIfCount == openBefore && LocateOpensBlock(upper)) {
     ++OpenIfCount;
   }
   PlaceElseStatement(work);
@@ -248,9 +253,7 @@ void StatementTranslator::NestBlockInOneLineIf(Work& work, int openBeforeVerbs) 
   const std::size_t thenPos = FindWordNoCase(text, "THEN");
   if (thenPos == std::string::npos) return;
   std::string body = TrimBlanks(std::string_view(text).substr(thenPos + 4));
-  std::string upper = UpperText(body);
-  const bool locate = FieldOf(upper, " ", "1") == "LOCATE" &&
-                      (EndsWith(upper, " THEN") || EndsWith(upper, " ELSE"));
+  const bool locate = LocateOpensBlock(UpperText(body));
   if (!locate && OpenIfCount == openBeforeVerbs) return;
   work.text = text.substr(0, thenPos + 4) + " " + std::string(kLineBreakWord) + " " + body + " ";
   OpenIfCount += locate ? 2 : 1;

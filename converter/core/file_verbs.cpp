@@ -157,6 +157,8 @@ std::size_t VerbAt(const std::string& text, std::size_t from) {
 
 }  // namespace
 
+bool IsClauseVerb(std::string_view upperWord) { return FindVerb(upperWord) != nullptr; }
+
 bool IsClauseVerbCall(std::string_view upperWord) {
   for (const ClauseVerb& v : kVerbs) {
     if (CallName(v.word) == upperWord) return true;

@@ -26,6 +26,8 @@ struct FileVerbBlocks {
 // statement several lines, parted by kLineBreakWord.
 std::string RewriteFileVerbs(std::string text, FileVerbBlocks& blocks);
 
+// Whether an upper-case word is a statement verb that takes clauses (READU, FILELOCK).
+bool IsClauseVerb(std::string_view upperWord);
 // Whether an upper-case word is the call a statement verb became (RREAD, OOPENSEQ, MATREAD).
 bool IsClauseVerbCall(std::string_view upperWord);
 

@@ -117,6 +117,8 @@ void StatementTranslator::StartConversion() {
   ForLoopStack.clear();
   OpenIfCount = 0;
   LockedReads.clear();
+  SplitReads.clear();
+  NextLineOpener.clear();
   LoopKind.clear();
   CasePending = false;
   OpenLoops.clear();
@@ -129,6 +131,7 @@ void StatementTranslator::StartConversion() {
 void StatementTranslator::SeeNextLine(std::string_view next) {
   std::vector<std::string> words = SplitWords(next);
   NextLineOpensWithElse = !words.empty() && EqualsNoCase(words[0], "ELSE");
+  NextLineOpener = words.empty() ? "" : UpperText(words[0]);
 }
 
 std::string StatementTranslator::ConvertStatement(const std::string& statement) {
@@ -161,7 +164,17 @@ bool StatementTranslator::RewriteText(const std::string& statement, Work& work) 
   work.text = RewriteDynamicArrays(work.text);
   const int openBeforeVerbs = OpenIfCount;
   FileVerbBlocks blocks{OpenIfCount, LockedReads};
+  // READU R FROM F, K with LOCKED opening the next line is the read whose LOCKED ends its
+  // line, its clauses below; without it the read would be a bare call and its clauses code.
+  const std::string verb = FieldOf(work.upper, " ", "1");
+  const bool split = NextLineOpener == "LOCKED" && IsClauseVerb(verb) &&
+                     FindWordNoCase(work.upper, "LOCKED") == std::string::npos &&
+                     FindWordNoCase(work.upper, "THEN") == std::string::npos &&
+                     FindWordNoCase(work.upper, "ELSE") == std::string::npos;
+  if (split) work.text = TrimRightBlanks(work.text) + " LOCKED ";
+  const std::size_t readsBefore = LockedReads.size();
   work.text = RewriteFileVerbs(work.text, blocks);
+  if (split && LockedReads.size() > readsBefore) SplitReads.push_back(LockedReads.back());
   NestBlockInOneLineIf(work, openBeforeVerbs);
   const int openBefore = OpenIfCount;
   RewriteElseBlocks(work);
@@ -230,6 +243,7 @@ std::string StatementTranslator::CloseBlock(const std::string& indent) {
     const int closed = OpenIfCount;
     if (OpenIfCount > 0) --OpenIfCount;
     while (!LockedReads.empty() && LockedReads.back() > OpenIfCount) LockedReads.pop_back();
+    while (!SplitReads.empty() && SplitReads.back() > OpenIfCount) SplitReads.pop_back();
     if (ElseIfChains.empty() || ElseIfChains.back() != closed) return ends;
     ElseIfChains.pop_back();
     ends += std::string(kCrLf) + indent + "End If";
@@ -366,17 +380,27 @@ bool StatementTranslator::RewriteBlocks(Work& work) {
   // behind the clause word goes on the next line.
   if (!LockedReads.empty() && LockedReads.back() == OpenIfCount) {
     const std::string found = LockedReadFound(LockedReads.size());
-    for (const char* word : {"END THEN", "THEN", "END ELSE", "ELSE"}) {
+    const bool split = !SplitReads.empty() && SplitReads.back() == OpenIfCount;
+    for (const char* word : {"END THEN", "THEN", "END ELSE", "ELSE", "LOCKED"}) {
       if (!IsWordOrStartOf(upper, word)) continue;
+      const bool locked = std::string_view(word) == "LOCKED";
+      if (locked && !split) break;
       bool then = EndsWith(word, "THEN");
       std::string line = work.indent + (then ? "ElseIf " : "ElseIf Not ") + found + " Then";
-      std::size_t at = FindWordNoCase(work.text, then ? "THEN" : "ELSE");
-      std::string rest = TrimBlanks(std::string_view(work.text).substr(at + 4));
+      // The read's line already opened the LOCKED branch.
+      if (locked) line = work.indent + "'-- LOCKED, the read above";
+      std::size_t at = FindWordNoCase(work.text, locked ? "LOCKED" : then ? "THEN" : "ELSE");
+      std::string rest = TrimBlanks(std::string_view(work.text).substr(at + (locked ? 6 : 4)));
       if (rest.empty()) {
         work.result = line;
         return true;
       }
-      work.prefix.push_back(line);
+      if (!locked) work.prefix.push_back(line);
+      // A clause with its statement on its line is over with it; after the last one no END
+      // comes to close the read's block.
+      if (split && NextLineOpener != "THEN" && NextLineOpener != "ELSE") {
+        work.suffix = work.indent + "End If" + CloseBlock(work.indent);
+      }
       work.text = rest + " ";
       work.TakeUpper();
       return false;

@@ -51,6 +51,12 @@ class StatementTranslator {
   std::vector<std::string> OpenLoops;
   // The next source line opens with ELSE: an END or a one-line If leaves its block open.
   bool NextLineOpensWithElse = false;
+  // The next source line's first word, upper case: a LOCKED there is the clause of the read
+  // on the line given next.
+  std::string NextLineOpener;
+  // The LockedReads levels of reads whose clauses all came on the lines below them: a clause
+  // with its statement on its line is one line, and no END follows the last one.
+  std::vector<int> SplitReads;
   // A block left open for the ELSE opening the next line.
   bool ElsePending = false;
   // The open-block counts of Ifs that are the only statement of an outer If's ELSE

@@ -494,6 +494,41 @@ TEST_F(Translator, ReadLockedIsOneBalancedBlock) {
   EXPECT_EQ(Line("END"), "END If");
   EXPECT_EQ(tr.OpenIfCount, 0);
   EXPECT_EQ(Line("END"), "Exit Sub  ' === END ===");
+
+  // LOCKED opening the line after the read: the same If, the LOCKED branch already open.
+  tr.SeeNextLine("LOCKED CRT 'busy'");
+  EXPECT_EQ(Line("READU R FROM F, K"),
+            "ReadFound1 = RREADU ( R , F , K )\r\nIf Not ReadFound1 And Val( Mid( ErrorDetail , 2 "
+            ") ) = 920 Then");
+  tr.SeeNextLine("ELSE R = ''");
+  EXPECT_EQ(Line("LOCKED CRT 'busy'"), "CRT \"busy\"");
+  EXPECT_EQ(tr.OpenIfCount, 1);
+  // The last clause line closes the block: no END follows it.
+  tr.SeeNextLine("CRT R");
+  EXPECT_EQ(Line("ELSE R = ''"), "ElseIf Not ReadFound1 Then\r\nR = \"\"\r\nEnd If");
+  EXPECT_EQ(tr.OpenIfCount, 0);
+  EXPECT_TRUE(tr.LockedReads.empty());
+  // A LOCKED alone on its line: its statements below, the clauses behind ENDs.
+  tr.SeeNextLine("LOCKED");
+  EXPECT_EQ(Line("READVU V FROM F, K, 2"),
+            "ReadFound1 = RREADVU ( V , F , K , 2 )\r\nIf Not ReadFound1 And Val( Mid( "
+            "ErrorDetail , 2 ) ) = 920 Then");
+  tr.SeeNextLine("CRT 'busy'");
+  EXPECT_EQ(Line("LOCKED"), "'-- LOCKED, the read above");
+  EXPECT_EQ(Line("  CRT 'busy'"), "  CRT \"busy\"");
+  EXPECT_EQ(Line("END ELSE"), "ElseIf Not ReadFound1 Then");
+  EXPECT_EQ(Line("END"), "END If");
+  EXPECT_EQ(tr.OpenIfCount, 0);
+  // FILELOCK with no clause on its line is a call only because LOCKED follows.
+  tr.SeeNextLine("LOCKED CRT 'held'");
+  EXPECT_EQ(Line("FILELOCK F"),
+            "ReadFound1 = FFILELOCK ( F )\r\nIf Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) "
+            "= 920 Then");
+  tr.SeeNextLine("THEN CRT 'ok'");
+  EXPECT_EQ(Line("LOCKED CRT 'held'"), "CRT \"held\"");
+  tr.SeeNextLine("");
+  EXPECT_EQ(Line("THEN CRT 'ok'"), "ElseIf ReadFound1 Then\r\nCRT \"ok\"\r\nEnd If");
+  EXPECT_EQ(tr.OpenIfCount, 0);
 }
 
 TEST_F(Translator, LinesOfALockedClauseKeepTheirLiteralsAndLoopExits) {

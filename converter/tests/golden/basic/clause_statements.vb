@@ -43,6 +43,27 @@ If RREADBLK ( CHUNK , LOG , 512 ) Then
   CRT CHUNK
 END If
 If Not CCLOSESEQ ( LOG ) Then Continue
+ReadFound1 = RREADU ( REC , F , ID )
+If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) = 920 Then
+CRT "busy"
+ElseIf Not ReadFound1 Then
+REC = ""
+End If
+ReadFound1 = RREADVU ( V , F , ID , 2 )
+If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) = 920 Then
+'-- LOCKED, the read above
+  CRT "busy"
+ElseIf ReadFound1 Then
+  CRT V
+ElseIf Not ReadFound1 Then
+  V = ""
+END If
+ReadFound1 = FFILELOCK ( F )
+If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) = 920 Then
+CRT "held"
+ElseIf ReadFound1 Then
+CRT "ok"
+End If
 CRT "Done"
 Exit Sub  ' === END ===
 End Sub

@@ -94,6 +94,14 @@ std::string LoopTestTail(const LoopTest& t, std::vector<std::string>& openLoops)
   return tail;
 }
 
+// Whether a statement carries a LOCKED, THEN or ELSE clause on its own line.
+bool HasClauseWord(const std::string& upper) {
+  for (std::string_view word : {"LOCKED", "THEN", "ELSE"}) {
+    if (FindWordNoCase(upper, word) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void StatementTranslator::Work::TakeUpper() { upper = UpperText(TrimBlanks(text)); }
@@ -118,6 +126,7 @@ void StatementTranslator::StartConversion() {
   OpenIfCount = 0;
   LockedReads.clear();
   SplitReads.clear();
+  ThenPending = 0;
   NextLineOpener.clear();
   LoopKind.clear();
   CasePending = false;
@@ -167,14 +176,24 @@ bool StatementTranslator::RewriteText(const std::string& statement, Work& work) 
   // READU R FROM F, K with LOCKED opening the next line is the read whose LOCKED ends its
   // line, its clauses below; without it the read would be a bare call and its clauses code.
   const std::string verb = FieldOf(work.upper, " ", "1");
-  const bool split = NextLineOpener == "LOCKED" && IsClauseVerb(verb) &&
-                     FindWordNoCase(work.upper, "LOCKED") == std::string::npos &&
-                     FindWordNoCase(work.upper, "THEN") == std::string::npos &&
-                     FindWordNoCase(work.upper, "ELSE") == std::string::npos;
+  const bool split =
+      NextLineOpener == "LOCKED" && IsClauseVerb(verb) && !HasClauseWord(work.upper);
+  // Its THEN or ELSE opening the next line: an If block around the found branch, that the
+  // ELSE goes on as the one after an END does.
+  const bool clauseBelow = !split && (NextLineOpener == "THEN" || NextLineOpener == "ELSE") &&
+                           IsClauseVerb(verb) && !HasClauseWord(work.upper);
   if (split) work.text = TrimRightBlanks(work.text) + " LOCKED ";
+  if (clauseBelow) work.text = TrimRightBlanks(work.text) + " THEN ";
   const std::size_t readsBefore = LockedReads.size();
   work.text = RewriteFileVerbs(work.text, blocks);
   if (split && LockedReads.size() > readsBefore) SplitReads.push_back(LockedReads.back());
+  if (clauseBelow && OpenIfCount > openBeforeVerbs) {
+    if (NextLineOpener == "ELSE") {
+      ElsePending = true;
+    } else {
+      ThenPending = OpenIfCount;
+    }
+  }
   NestBlockInOneLineIf(work, openBeforeVerbs);
   const int openBefore = OpenIfCount;
   RewriteElseBlocks(work);
@@ -244,6 +263,7 @@ std::string StatementTranslator::CloseBlock(const std::string& indent) {
     if (OpenIfCount > 0) --OpenIfCount;
     while (!LockedReads.empty() && LockedReads.back() > OpenIfCount) LockedReads.pop_back();
     while (!SplitReads.empty() && SplitReads.back() > OpenIfCount) SplitReads.pop_back();
+    if (ThenPending > OpenIfCount) ThenPending = 0;
     if (ElseIfChains.empty() || ElseIfChains.back() != closed) return ends;
     ElseIfChains.pop_back();
     ends += std::string(kCrLf) + indent + "End If";
@@ -405,6 +425,25 @@ bool StatementTranslator::RewriteBlocks(Work& work) {
       work.TakeUpper();
       return false;
     }
+  }
+
+  // The THEN opening the line after its verb: the If is open already; a statement behind it
+  // is the whole found branch, which the ELSE of the next line or an End If ends.
+  if (ThenPending != 0 && ThenPending == OpenIfCount && IsWordOrStartOf(upper, "THEN")) {
+    ThenPending = 0;
+    std::string rest = TrimBlanks(std::string_view(work.text).substr(4));
+    if (rest.empty()) {
+      work.result = work.indent + "'-- THEN, the statement above";
+      return true;
+    }
+    work.text = rest + " ";
+    work.TakeUpper();
+    if (NextLineOpensWithElse) {
+      ElsePending = true;
+    } else {
+      work.suffix = work.indent + "End If" + CloseBlock(work.indent);
+    }
+    return false;
   }
 
   if (StartsWith(upper, "IF ") && EndsWith(upper, " THEN")) {

@@ -57,6 +57,8 @@ class StatementTranslator {
   // The LockedReads levels of reads whose clauses all came on the lines below them: a clause
   // with its statement on its line is one line, and no END follows the last one.
   std::vector<int> SplitReads;
+  // The open-block count of a clause verb's If whose THEN opens the next line; 0 for none.
+  int ThenPending = 0;
   // A block left open for the ELSE opening the next line.
   bool ElsePending = false;
   // The open-block counts of Ifs that are the only statement of an outer If's ELSE

@@ -531,6 +531,28 @@ TEST_F(Translator, ReadLockedIsOneBalancedBlock) {
   EXPECT_EQ(tr.OpenIfCount, 0);
 }
 
+TEST_F(Translator, ClausesOnTheLinesBelowTheirVerbGoOnItsIf) {
+  tr.SeeNextLine("ELSE R = ''");
+  EXPECT_EQ(Line("READ R FROM F, K"), "If RREAD ( R , F , K ) Then");
+  EXPECT_EQ(Line("ELSE R = ''"), "Else \r\n  R = \"\"\r\n  End If");
+  EXPECT_EQ(tr.OpenIfCount, 0);
+  // A THEN with its statement, the ELSE on the line after it.
+  tr.SeeNextLine("THEN CRT R");
+  EXPECT_EQ(Line("READ R FROM F, K"), "If RREAD ( R , F , K ) Then");
+  tr.SeeNextLine("ELSE R = ''");
+  EXPECT_EQ(Line("THEN CRT R"), "CRT R");
+  tr.SeeNextLine("");
+  EXPECT_EQ(Line("ELSE R = ''"), "Else \r\n  R = \"\"\r\n  End If");
+  EXPECT_EQ(tr.OpenIfCount, 0);
+  // A THEN with its statement and no ELSE ends the If.
+  tr.SeeNextLine("THEN CRT R");
+  EXPECT_EQ(Line("READU R FROM F, K"), "If RREADU ( R , F , K ) Then");
+  tr.SeeNextLine("CRT 'x'");
+  EXPECT_EQ(Line("THEN CRT R"), "CRT R\r\nEnd If");
+  EXPECT_EQ(tr.OpenIfCount, 0);
+  EXPECT_EQ(Line("END"), "Exit Sub  ' === END ===");
+}
+
 TEST_F(Translator, LinesOfALockedClauseKeepTheirLiteralsAndLoopExits) {
   Line("LOOP");
   EXPECT_EQ(Line("READU R FROM F, 'A' LOCKED EXIT ELSE CRT 'B':"),

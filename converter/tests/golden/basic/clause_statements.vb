@@ -64,6 +64,15 @@ CRT "held"
 ElseIf ReadFound1 Then
 CRT "ok"
 End If
+If RREAD ( R , F , ID ) Then
+CRT R
+Else 
+  R = ""
+  End If
+If RREADU ( R , F , ID ) Then
+Else
+  R = ""
+END If
 CRT "Done"
 Exit Sub  ' === END ===
 End Sub

@@ -536,13 +536,15 @@ TEST_F(Translator, ClausesOnTheLinesBelowTheirVerbGoOnItsIf) {
   EXPECT_EQ(Line("READ R FROM F, K"), "If RREAD ( R , F , K ) Then");
   EXPECT_EQ(Line("ELSE R = ''"), "Else \r\n  R = \"\"\r\n  End If");
   EXPECT_EQ(tr.OpenIfCount, 0);
-  // A THEN with its statement, the ELSE on the line after it.
-  tr.SeeNextLine("THEN CRT R");
-  EXPECT_EQ(Line("READ R FROM F, K"), "If RREAD ( R , F , K ) Then");
-  tr.SeeNextLine("ELSE R = ''");
-  EXPECT_EQ(Line("THEN CRT R"), "CRT R");
-  tr.SeeNextLine("");
-  EXPECT_EQ(Line("ELSE R = ''"), "Else \r\n  R = \"\"\r\n  End If");
+  // A THEN with its statement, an ELSE ending the line after it: END closes the If.
+  tr.SeeNextLine("THEN CRT V");
+  EXPECT_EQ(Line("READVU V FROM F, K, 2"), "If RREADVU ( V , F , K , 2 ) Then");
+  tr.SeeNextLine("ELSE");
+  EXPECT_EQ(Line("THEN CRT V"), "CRT V");
+  tr.SeeNextLine("V = ''");
+  EXPECT_EQ(Line("ELSE"), "Else");
+  EXPECT_EQ(Line("  V = ''"), "  V = \"\"");
+  EXPECT_EQ(Line("END"), "END If");
   EXPECT_EQ(tr.OpenIfCount, 0);
   // A THEN with its statement and no ELSE ends the If.
   tr.SeeNextLine("THEN CRT R");

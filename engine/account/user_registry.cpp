@@ -169,6 +169,11 @@ UserRegistry::Borrowed UserRegistry::Borrow() {
     made = tableMade_;
   }
   if (!made) {
+    // Sessions logging in together each open a connection: one at a time makes the table,
+    // since switching the file's journal to WAL is refused while another connection does the
+    // same ("database is locked"), without SQLite's wait.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> one(making);
     try {
       MakeTable(db);
     } catch (...) {

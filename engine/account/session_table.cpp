@@ -82,15 +82,20 @@ std::int64_t SessionTable::Add(Driver& dm, const std::string& node, int leaseSec
   return Number(id->Row()[0]);
 }
 
+// A renewal waits for its row as long as a beat may take, not the second other statements
+// wait: a node applying the others' changes to the row holds it a moment, and a renewal given
+// up twice loses the session.
+constexpr std::string_view kRenewalWait = "SET STATEMENT innodb_lock_wait_timeout=10 FOR ";
+
 bool SessionTable::Renew(Driver& dm, std::int64_t number, const SessionStatus* status) const {
   if (status == nullptr) {
     const DbValue p{std::to_string(number)};
-    return dm.Execute("UPDATE " + ownView_ +
+    return dm.Execute(std::string(kRenewalWait) + "UPDATE " + ownView_ +
                           " SET Beat = Beat + 1, Renewed = NOW() WHERE Number = ?",
                       std::span<const DbValue>(&p, 1)) > 0;
   }
   const DbValue p[] = {status->account, status->state, status->action, std::to_string(number)};
-  return dm.Execute("UPDATE " + ownView_ +
+  return dm.Execute(std::string(kRenewalWait) + "UPDATE " + ownView_ +
                         " SET Beat = Beat + 1, Renewed = NOW(), Account = ?, State = ?, "
                         "Action = ?, Changed = NOW() WHERE Number = ?",
                     p) > 0;

@@ -84,8 +84,7 @@ std::int64_t FreeLockOfGone(Driver& dm, const Dialect& dialect, const std::strin
                             bool throughRoutine) {
   const DbValue p[] = {key, holder};
   if (!throughRoutine) {
-    return dm.Execute(
-        dialect.NoWait(dm, "DELETE FROM " + locksTable + " WHERE A0 = ? AND UserInst = ?"), p);
+    return dm.Execute(dialect.LockFreeSql(dm, locksTable), p);
   }
   auto freed =
       dm.Lookup("CALL " + dialect.SystemTableOf("free_gone_lock").table + "(?, ?)", p);

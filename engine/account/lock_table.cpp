@@ -168,8 +168,7 @@ Status LockTable::Lock(const std::string& tablePart, const std::string& id, bool
 std::int64_t LockTable::FreeKey(Driver& d, const std::string& table, const std::string& key,
                                bool ours) {
   const DbValue p[] = {key, holder_};
-  const std::string sql = account_.dialect().NoWait(
-      d, "DELETE FROM " + WriteTable(table) + " WHERE A0 = ? AND UserInst = ?");
+  const std::string sql = account_.dialect().LockFreeSql(d, WriteTable(table));
   for (int attempt = 1;; ++attempt) {
     try {
       return d.Execute(sql, p);
@@ -432,7 +431,8 @@ void LockTable::Drop(const std::string& key) {
   if (d == nullptr)
     throw VbError(rserr::kObjectClosed, "Operation is not allowed when the object is closed.");
   const DbValue p[] = {account_.dialect().StoredLockKey(key), holder_};
-  d->Execute("DELETE FROM " + WriteTable(table) + " WHERE A0 = ? AND UserInst = ?", p);
+  // This port's transaction holds the row by now: not waiting changes nothing for it.
+  d->Execute(account_.dialect().LockFreeSql(*d, WriteTable(table)), p);
   took_.erase(key);
 }
 

@@ -176,6 +176,11 @@ class Dialect {
   // The statement `sql` on `driver`, made to fail at once with dberr::kConflict where it would
   // wait for a row another session's transaction holds open (a lock row not yet committed).
   virtual std::string NoWait(const Driver&, std::string_view sql) const { return std::string(sql); }
+  // The statement that frees one lock (parameters: key, holder), made NoWait: a row another
+  // session's transaction holds is that session's, and a release must not wait for it.
+  std::string LockFreeSql(const Driver& driver, std::string_view locksTable) const {
+    return NoWait(driver, "DELETE FROM " + std::string(locksTable) + " WHERE A0 = ? AND UserInst = ?");
+  }
   // The name whose "_dict" table holds a file's dictionary, as OOpen looks for its control
   // item on the connection that sees the file.
   virtual std::string DictionaryName(const std::string& account, const std::string& file) const {

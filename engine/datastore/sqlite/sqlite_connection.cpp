@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <thread>
@@ -373,6 +375,16 @@ std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file, 
   }
   // Without write turns no commit would pass through the shared sync.
   if (rc == SQLITE_OK && mode == "wal" && conn->turns_ != nullptr) {
+    const auto keepNumber = [](void* out, int, char** values, char**) {
+      if (values[0] != nullptr) *static_cast<std::int64_t*>(out) = std::atoll(values[0]);
+      return 0;
+    };
+    rc = sqlite3_exec(db, "PRAGMA main.page_size", keepNumber, &conn->pageSize_, nullptr);
+    // Told the log's length at every commit, a write turn need not look at the file.
+    sqlite3_wal_hook(db, &Connection::OnLogWritten, conn.get());
+    // An undone transaction leaves the room it took in the log, and commits nothing to tell.
+    sqlite3_rollback_hook(
+        db, [](void* self) { static_cast<Connection*>(self)->undone_ = true; }, conn.get());
     conn->syncs_ = LogSyncs::Of(file);
     if (conn->syncs_ != nullptr) {
       sqlite3_commit_hook(db, &Connection::OnCommit, conn.get());
@@ -483,7 +495,7 @@ int Connection::GiveTurnWhenDone() {
     if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return SQLITE_OK;
     holdsTurn_ = false;
     // Still this process's only writer: nobody here waits for the log meanwhile.
-    ShrinkLog();
+    if (logBytes_ > kShrinkLogAbove || std::exchange(undone_, false)) ShrinkLog();
     if (claim_ != 0) {
       // Every commit of a write transaction on the main database moves its data version,
       // even one that changed no row; the locks file's commits do not.
@@ -519,6 +531,16 @@ int Connection::WaitWhileBusy(void* self, int count) {
   if (now - conn->busySince_ >= kBusyLimit) return 0;
   PauseWhileBusy(now - conn->busySince_);
   return 1;
+}
+
+int Connection::OnLogWritten(void* self, sqlite3* db, const char* name, int pages) {
+  auto* conn = static_cast<Connection*>(self);
+  if (std::strcmp(name, "main") == 0) conn->logBytes_ = std::int64_t{pages} * conn->pageSize_;
+  // In place of SQLite's own hook, which this one replaces: the log is written back once it
+  // holds this many pages, the attached locks file's too.
+  constexpr int kWriteBackPages = 1000;
+  if (pages >= kWriteBackPages) sqlite3_wal_checkpoint(db, name);
+  return SQLITE_OK;
 }
 
 std::int64_t Connection::LogSize() const {

@@ -148,6 +148,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   static int OnCommit(void* self);
   // SQLite's count of the changes to the main database, by any connection.
   unsigned DataVersion() const;
+  // SQLite's log hook: keeps the log's length and writes the log back as SQLite would.
+  static int OnLogWritten(void* self, sqlite3* db, const char* name, int pages);
   // SQLite's busy handler: pauses briefly and asks for another try until kBusyLimit.
   static int WaitWhileBusy(void* self, int count);
   // After a large transaction, made or undone, the log file keeps the room it took, which
@@ -179,6 +181,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::chrono::steady_clock::time_point busySince_;
   bool noWait_ = false;        // the busy handler gives up at once
   std::int64_t logTried_ = 0;  // the log's size when ShrinkLog last could not cut it
+  std::int64_t pageSize_ = 4096;
+  std::int64_t logBytes_ = 0;  // the log's length after this connection's last commit
+  bool undone_ = false;        // a transaction was rolled back since the last ShrinkLog
 };
 
 }  // namespace orvik::sqlite_detail

@@ -205,6 +205,97 @@ std::string Split(const StatementConverter& convert, std::string line, int depth
 
 }  // namespace
 
+namespace {
+
+// How a line's code ends, read as the splitter reads it.
+struct CodeEnd {
+  std::size_t end = 0;    // behind the code's last character; 0 when the line holds no code
+  std::size_t cut = 0;    // where a comment behind ";" begins; the line's size when none
+  int parentheses = 0;    // still open at the end
+  std::string opener;     // the first word of the code's last statement, upper case
+  bool clause = false;    // THEN or ELSE stands in that statement
+};
+
+CodeEnd ReadCodeEnd(const std::string& line) {
+  CodeEnd e;
+  e.cut = line.size();
+  std::size_t first = line.find_first_not_of(kBlanks);
+  if (first == std::string::npos || CommentMarkLength(line, first) != 0) return e;
+  std::size_t label = LabelEnd(line, first);
+  std::size_t start = label == std::string::npos ? first : label;
+  std::string code;  // the line with every literal's text made blanks
+  code.reserve(line.size());
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      code += c == quote || quote == 0 ? c : ' ';
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '\\') quote = c;
+    if (c == '(') ++e.parentheses;
+    if (c == ')') --e.parentheses;
+    if (c == ';' && e.parentheses <= 0) {
+      std::size_t next = line.find_first_not_of(kBlanks, i + 1);
+      if (next != std::string::npos && CommentMarkLength(line, next) != 0) {
+        e.cut = i;
+        break;
+      }
+      start = i + 1;
+    }
+    code += c;
+  }
+  if (quote != 0) return {};  // an open literal: nothing here reads as code
+  std::size_t last = code.find_last_not_of(kBlanks);
+  if (last == std::string::npos || last < start) return e;
+  e.end = last + 1;
+  std::vector<std::string> words = SplitWords(UpperText(code.substr(start, e.end - start)));
+  if (!words.empty()) e.opener = words.front();
+  for (const std::string& w : words) e.clause = e.clause || w == "THEN" || w == "ELSE";
+  return e;
+}
+
+// Whether the statement ending at `e` goes on on the next line, whose first word is `next`.
+bool GoesOn(const std::string& line, const CodeEnd& e, const std::string& next) {
+  if (e.end == 0) return false;
+  if (e.parentheses > 0) return true;
+  const char last = line[e.end - 1];
+  if (last == '~' || std::string_view("+-*/=&").find(last) != std::string_view::npos) return true;
+  if (last == ',') return e.opener != "PRINT" && e.opener != "CRT" && e.opener != "DISPLAY";
+  std::size_t word = line.find_last_of(kBlanks, e.end - 1);
+  const std::string lastWord =
+      UpperText(std::string_view(line).substr(word == std::string::npos ? 0 : word + 1,
+                                              e.end - (word == std::string::npos ? 0 : word + 1)));
+  static constexpr std::string_view kJoining[] = {"AND", "OR", "EQ", "NE", "LT",
+                                                  "GT",  "LE", "GE", "MATCH", "MATCHES"};
+  for (std::string_view w : kJoining)
+    if (lastWord == w && lastWord != e.opener) return true;
+  return e.opener == "IF" && !e.clause && (next == "THEN" || next == "ELSE");
+}
+
+}  // namespace
+
+std::vector<std::string> JoinContinuedLines(std::vector<std::string> lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t next = i + 1; next < lines.size(); ++next) {
+      std::size_t first = lines[next].find_first_not_of(kBlanks);
+      if (first == std::string::npos || CommentMarkLength(lines[next], first) != 0) break;
+      std::string& line = lines[i];
+      const CodeEnd e = ReadCodeEnd(line);
+      const std::vector<std::string> nextWords = SplitWords(UpperText(lines[next]));
+      if (!GoesOn(line, e, nextWords.front()) || line.size() > kMaxStatementBytes) break;
+      // A comment behind the first part goes to the end, where it still is one.
+      std::string comment = line.substr(e.cut);
+      std::size_t codeEnd = line[e.end - 1] == '~' ? e.end - 1 : e.end;
+      line = TrimRightBlanks(line.substr(0, codeEnd)) + " " + TrimBlanks(lines[next]);
+      if (!comment.empty()) line += " " + comment;
+      lines[next].clear();
+    }
+  }
+  return lines;
+}
+
 std::string NextStatementLine(const std::vector<std::string>& lines, std::size_t from) {
   for (std::size_t i = from; i < lines.size(); ++i) {
     std::size_t first = lines[i].find_first_not_of(kBlanks);

@@ -30,6 +30,14 @@ std::string SplitSourceLine(StatementTranslator& translator, std::string line, i
 // through it in order, except those over kMaxStatementBytes.
 std::string SplitSourceLine(const StatementConverter& convert, std::string line, int depth = 0);
 
+// The program's lines with every statement written over several lines joined into its
+// first line, the lines it took left empty, so that each line still stands where it stood. A
+// line goes on when its code (strings and a comment behind ";" aside) ends where no statement
+// can: in "~" (taken off), an open parenthesis, an operator, AND, OR or a relational word, a
+// "," (except behind PRINT, CRT and DISPLAY, where it places the next value); and an IF with
+// neither THEN nor ELSE goes on on a next line that opens with either.
+std::vector<std::string> JoinContinuedLines(std::vector<std::string> lines);
+
 // The first of lines[from..] that holds a statement, not only blanks or a comment; empty
 // when none does. What the translator is told comes next.
 std::string NextStatementLine(const std::vector<std::string>& lines, std::size_t from);

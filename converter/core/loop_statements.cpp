@@ -74,11 +74,13 @@ void StatementTranslator::RewriteLoopsAndDefinitions(Work& work) {
     work.text = SeparateDefinitions(ReplaceAll(text.substr(first.size()), " TO ", " = "));
   }
 
-  if (upper == "EXIT" || EndsWith(upper, " EXIT")) work.text += LoopKind;
+  // EXIT leaves the innermost loop still open; outside every loop, as the last one opened.
+  const std::string& kind = OpenLoops.empty() ? LoopKind : OpenLoops.back();
+  if (upper == "EXIT" || EndsWith(upper, " EXIT")) work.text += kind;
   // An EXIT that ends one of the lines a statement became leaves the loop the same way.
-  if (!LoopKind.empty()) {
+  if (!kind.empty()) {
     const std::string lineEnd = " " + std::string(kLineBreakWord) + " ";
-    work.text = ReplaceAllNoCase(work.text, " EXIT" + lineEnd, " EXIT " + LoopKind + lineEnd);
+    work.text = ReplaceAllNoCase(work.text, " EXIT" + lineEnd, " EXIT " + kind + lineEnd);
   }
 }
 

@@ -62,7 +62,7 @@ ConversionResult PBtoVB(const fs::path& input, StatementTranslator& translator,
   result.output = VbOutputPath(input);
   std::string source;
   if (!ReadSourceFile(input, source, result.error)) return result;
-  std::vector<std::string> lines = SplitLines(source);
+  std::vector<std::string> lines = JoinContinuedLines(SplitLines(source));
   if (lines.empty()) {
     result.error = "is empty: there is nothing to convert";
     return result;

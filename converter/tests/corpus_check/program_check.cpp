@@ -322,7 +322,9 @@ ProgramCounts CheckProgram(const std::vector<std::string>& source,
   return counts;
 }
 
-ProgramCounts ConvertAndCheck(const std::vector<std::string>& source) {
+ProgramCounts ConvertAndCheck(const std::vector<std::string>& written) {
+  // Checked as the converter reads it: a statement over several lines on its first.
+  const std::vector<std::string> source = JoinContinuedLines(written);
   StatementTranslator translator;
   translator.StartConversion();
   std::vector<std::string> translations;

@@ -44,6 +44,24 @@
    REPEAT
    LOOP
    WHILE I < 5 DO I = I + 1 REPEAT
+   FOR P = 1 TO 3
+      LOOP
+         READNEXT ID ELSE EXIT
+      REPEAT
+      IF P = 2 THEN EXIT
+   NEXT P
+   IF DONE AND
+      MORE THEN
+      CRT 'both' :
+      CRT "-"
+   END
+   IF DONE.ALL OR ~
+      (DONE AND MORE)
+   THEN CRT 'either' ELSE CRT 'neither'
+   CALL REPORT.LINE(CODE,
+      LIMIT, TOTAL)   ;* one call over two lines
+   PRINT CODE,
+   PRINT LIMIT
    IF DONE THEN
       CRT 'done'
    END ELSE CRT 'not yet'

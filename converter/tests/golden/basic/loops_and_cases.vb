@@ -56,6 +56,24 @@
    If Not ( I < 5 ) Then Exit Do
    I = I + 1
    Loop
+   FOR P = 1 TO 3
+      Do
+         If Not RREADNEXT ( ID ) Then EXIT Do
+      Loop
+      IF P = 2 THEN EXIT For
+   NEXT P
+   IF DONE AND MORE THEN
+  
+      CRT "both" , False
+      CRT "-"
+   END If
+   IF DONE_ALL OR ( DONE AND MORE ) THEN CRT "either" ELSE CRT "neither"
+  
+  
+   CALL REPORT_LINE( CODE , LIMIT , TOTAL )  ' one call over two lines
+  
+   PPrint CODE ,
+   PPrint LIMIT
    IF DONE THEN
       CRT "done"
    Else 

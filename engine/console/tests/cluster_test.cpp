@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -58,6 +59,9 @@ class ClusterTest : public ::testing::Test {
     CreateFileTable(*Parts(*p).account.Connection(), "MYSQL", TableTemplate::kDataItem, "tally");
     fv_ = base_.account() + ".tally";
     EXPECT_TRUE(p->WWrite("0", fv_, "COUNTER")) << p->ErrorDetail();
+  }
+  void TearDown() override {
+    if (HasFailure() && site_.Cluster()) std::cerr << site_.NodeLogs();
   }
   ~ClusterTest() override {
     for (auto& r : relays_) {

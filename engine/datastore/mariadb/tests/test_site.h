@@ -49,6 +49,26 @@ class TestSite {
   // node.
   std::string Node(int n) const { return nodes_.at(Cluster() ? n - 1 : 0); }
 
+  // The last lines of every node's error log, for a failed test's report: a node that left
+  // the cluster or stalled says so there.
+  std::string NodeLogs(std::size_t lines = 30) const {
+    std::string home, out, line;
+    std::ifstream state(dir_ + "/state");
+    while (std::getline(state, line))
+      if (line.rfind("home=", 0) == 0) home = line.substr(5);
+    for (std::size_t n = 1; !home.empty() && n <= nodes_.size(); ++n) {
+      std::ifstream log(home + "/node" + std::to_string(n) + "/error.log");
+      std::vector<std::string> tail;
+      while (std::getline(log, line)) {
+        tail.push_back(line);
+        if (tail.size() > lines) tail.erase(tail.begin());
+      }
+      out += "--- node " + std::to_string(n) + " error.log\n";
+      for (const std::string& l : tail) out += l + "\n";
+    }
+    return out;
+  }
+
   // Kills node n as a power cut would; starts it again, and waits until it has rejoined.
   void Kill(int n) const { Run("kill", n); }
   void Restart(int n) const { Run("restart", n); }

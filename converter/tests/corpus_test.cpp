@@ -66,6 +66,15 @@ TEST(CorpusCheck, FindsEachKindOfFault) {
   EXPECT_EQ(counts.commentsAsCode, 1) << Notes(counts);
   EXPECT_EQ(counts.unbalancedBlocks, 2) << Notes(counts);  // code after Exit Sub; If open
   EXPECT_EQ(counts.untranslated, 1) << Notes(counts);
+
+  source = {"LOOP", "UNTIL DONE", "REPEAT", "OPENSEQ P TO F ELSE STOP",
+            "LOCATE X IN L SETTING P THEN"};
+  result = {"Do", "If DONE", "REPEAT", "OPENSEQ P TO F ELSE STOP",
+            "If LLOCATE( X , L , P ) Then"};
+  counts = corpus::CheckProgram(source, result);
+  EXPECT_EQ(counts.loopExitsLost, 1) << Notes(counts);
+  EXPECT_EQ(counts.rawClauses, 1) << Notes(counts);  // REPEAT
+  EXPECT_EQ(counts.clauseVerbsNotIf, 1) << Notes(counts);
 }
 
 }  // namespace

@@ -8,11 +8,23 @@
 #include "program_check.h"
 #include "source_files.h"
 
+namespace {
+
+void Print(const orvik::massage::corpus::ProgramCounts& c) {
+  for (int n : {c.labelsLost, c.commentsAsCode, c.unbalancedBlocks, c.untranslated,
+                c.loopExitsLost, c.rawClauses, c.clauseVerbsNotIf, c.tabChangedLines})
+    std::cout << n << " ";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace orvik::massage;
   bool verbose = false;
   corpus::ProgramCounts total;
-  std::cout << "labels-lost comments-as-code unbalanced-blocks untranslated file\n";
+  std::cout << "labels-lost comments-as-code unbalanced-blocks untranslated loop-exits-lost "
+               "raw-clauses clause-verbs-not-if tab-changed-lines file\n";
+  int unbalancedPrograms = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-v") {
@@ -26,14 +38,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     corpus::ProgramCounts c = corpus::ConvertAndCheck(SplitLines(bytes));
-    std::cout << c.labelsLost << " " << c.commentsAsCode << " " << c.unbalancedBlocks << " "
-              << c.untranslated << " " << arg << "\n";
+    Print(c);
+    std::cout << arg << "\n";
+    unbalancedPrograms += c.unbalancedBlocks > 0 ? 1 : 0;
     if (verbose) {
       for (const std::string& note : c.notes) std::cout << "    " << note << "\n";
     }
     total += c;
   }
-  std::cout << total.labelsLost << " " << total.commentsAsCode << " " << total.unbalancedBlocks
-            << " " << total.untranslated << " total\n";
+  Print(total);
+  std::cout << "total; programs with unbalanced blocks: " << unbalancedPrograms << "\n";
   return 0;
 }

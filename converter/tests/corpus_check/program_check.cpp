@@ -1,5 +1,6 @@
 #include "program_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string_view>
@@ -186,6 +187,75 @@ bool IsUntranslated(const std::string& statement) {
   return w.size() == 1 && w[0] == "OR";
 }
 
+// The words of a source line's code, upper case: literals and comments behind ";" out.
+std::vector<std::string> SourceWords(const std::string& line) {
+  std::string code;
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '\\') {
+      quote = c;
+      code += " \" ";
+    } else if (c == ';' && CommentTextAt(line, i + 1) != std::string::npos) {
+      break;
+    } else {
+      code += c == ';' || c == '(' || c == ')' || c == ',' ? ' ' : c;
+    }
+  }
+  return SplitWords(UpperText(code));
+}
+
+bool Holds(const std::vector<std::string>& words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The statements that take THEN and ELSE clauses, as the languages of the dialects name them.
+constexpr std::string_view kClauseVerbs[] = {
+    "OPEN",     "OPENSEQ",  "OPENPATH", "READ",     "READU",    "READV",   "READVU",
+    "READL",    "READVL",   "MATREAD",  "MATREADU", "READSEQ",  "WRITESEQ", "WRITESEQF",
+    "CLOSESEQ", "READLIST", "GETLIST",  "FIND",     "FINDSTR",  "READBLK", "WRITEBLK",
+    "SEEK",     "CREATE",   "FILELOCK", "GET",      "SEND",     "LOCATE",  "READNEXT"};
+
+// The loop and clause checks of one source line against its result.
+void CheckClauses(const std::string& source, const std::string& result, const std::string& where,
+                  ProgramCounts& counts) {
+  std::size_t rest = 0;
+  SourceLabel(source, rest);
+  if (CommentTextAt(source, rest) != std::string::npos) return;
+  std::vector<std::string> words = SourceWords(source.substr(rest));
+  if (words.empty()) return;
+  const std::string vb = UpperText(result);
+  if (Holds(words, "UNTIL") || Holds(words, "WHILE")) {
+    bool kept = false;
+    for (std::string_view loop : {"EXIT DO", "EXIT FOR", "DO WHILE", "DO UNTIL", "LOOP WHILE",
+                                  "LOOP UNTIL"})
+      kept = kept || vb.find(loop) != std::string::npos;
+    if (!kept) {
+      ++counts.loopExitsLost;
+      counts.notes.push_back("loop: its test neither tests nor leaves the loop at " + where);
+    }
+  }
+  const bool clause = Holds(words, "THEN") || Holds(words, "ELSE");
+  for (std::string_view verb : kClauseVerbs) {
+    if (clause && words[0] == verb && vb.find("IF ") == std::string::npos) {
+      ++counts.clauseVerbsNotIf;
+      counts.notes.push_back("clause: " + words[0] + " not made an If at " + where);
+    }
+  }
+}
+
+bool IsRawClause(const std::string& statement) {
+  std::vector<std::string> w = CodeWords(statement);
+  if (w.empty()) return false;
+  for (std::string_view word : {"THEN", "LOCKED", "REPEAT", "UNTIL", "WHILE"})
+    if (w[0] == word) return true;
+  return w[0] == "ELSE" && w.size() > 1;
+}
+
 class BlockCheck {
  public:
   explicit BlockCheck(ProgramCounts& counts) : counts_(counts) {}
@@ -258,6 +328,10 @@ ProgramCounts& ProgramCounts::operator+=(const ProgramCounts& o) {
   commentsAsCode += o.commentsAsCode;
   unbalancedBlocks += o.unbalancedBlocks;
   untranslated += o.untranslated;
+  loopExitsLost += o.loopExitsLost;
+  rawClauses += o.rawClauses;
+  clauseVerbsNotIf += o.clauseVerbsNotIf;
+  tabChangedLines += o.tabChangedLines;
   notes.insert(notes.end(), o.notes.begin(), o.notes.end());
   return *this;
 }
@@ -290,12 +364,17 @@ ProgramCounts CheckProgram(const std::vector<std::string>& source,
         counts.notes.push_back("comment: not a comment at " + where);
       }
     }
+    CheckClauses(source[i], translations[i], where, counts);
     for (std::size_t j = 0; j < vb.size(); ++j) {
       std::string lineLabel;
       std::vector<std::string> statements = Statements(vb[j].code, &lineLabel);
       if (!lineLabel.empty()) defined.insert(lineLabel);
       for (const std::string& s : statements) {
         blocks.Statement(s, where);
+        if (IsRawClause(s)) {
+          ++counts.rawClauses;
+          counts.notes.push_back("raw clause: [" + s + "] at " + where);
+        }
         if (IsUntranslated(s)) {
           ++counts.untranslated;
           counts.notes.push_back("untranslated: [" + s + "] at " + where);
@@ -322,9 +401,9 @@ ProgramCounts CheckProgram(const std::vector<std::string>& source,
   return counts;
 }
 
-ProgramCounts ConvertAndCheck(const std::vector<std::string>& written) {
-  // Checked as the converter reads it: a statement over several lines on its first.
-  const std::vector<std::string> source = JoinContinuedLines(written);
+namespace {
+
+std::vector<std::string> Convert(const std::vector<std::string>& source) {
   StatementTranslator translator;
   translator.StartConversion();
   std::vector<std::string> translations;
@@ -332,7 +411,47 @@ ProgramCounts ConvertAndCheck(const std::vector<std::string>& written) {
     translator.SeeNextLine(NextStatementLine(source, i + 1));
     translations.push_back(SplitSourceLine(translator, source[i]));
   }
-  return CheckProgram(source, translations);
+  return translations;
+}
+
+// Tabs outside string literals (and comments' text) written as blanks.
+std::string TabsAsBlanks(std::string line) {
+  char quote = 0;
+  for (char& c : line) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '\\') {
+      quote = c;
+    } else if (c == '\t') {
+      c = ' ';
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+ProgramCounts ConvertAndCheck(const std::vector<std::string>& written) {
+  // Checked as the converter reads it: a statement over several lines on its first.
+  const std::vector<std::string> source = JoinContinuedLines(written);
+  const std::vector<std::string> translations = Convert(source);
+  ProgramCounts counts = CheckProgram(source, translations);
+  std::vector<std::string> blanked;
+  for (const std::string& line : written) blanked.push_back(TabsAsBlanks(line));
+  const std::vector<std::string> alike = Convert(JoinContinuedLines(blanked));
+  for (std::size_t i = 0; i < translations.size() && i < alike.size(); ++i) {
+    // Indentation and comments are kept as written: the results are compared with every tab
+    // a blank.
+    std::string a = translations[i], b = alike[i];
+    std::replace(a.begin(), a.end(), '\t', ' ');
+    std::replace(b.begin(), b.end(), '\t', ' ');
+    if (a != b) {
+      ++counts.tabChangedLines;
+      counts.notes.push_back("tab: reads otherwise as blanks at line " + std::to_string(i + 1) +
+                             " [" + written[i] + "]");
+    }
+  }
+  return counts;
 }
 
 }  // namespace orvik::massage::corpus

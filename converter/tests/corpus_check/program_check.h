@@ -24,10 +24,25 @@ struct ProgramCounts {
   // operator split from its "=" (> =, < =, + =, - =, * =, / =, & =), an empty Mid( ), a THEN
   // or ELSE outside an If line, or OR standing alone.
   int untranslated = 0;
+  // A loop test (UNTIL or WHILE) whose line's result neither tests the loop (Do/Loop
+  // While/Until) nor leaves it (Exit Do, Exit For): a loop that never ends.
+  int loopExitsLost = 0;
+  // A VB statement opening with a clause or loop word: THEN, LOCKED, REPEAT, UNTIL, WHILE, or
+  // ELSE with a statement behind it.
+  int rawClauses = 0;
+  // A statement with a THEN or ELSE clause (OPENSEQ, READSEQ, FIND, LOCATE, READ, ...) whose
+  // result holds no If.
+  int clauseVerbsNotIf = 0;
+  // A result line that differs from the result of the same program with its tabs, outside
+  // string literals, written as blanks (ConvertAndCheck only).
+  int tabChangedLines = 0;
   std::vector<std::string> notes;  // one per count, naming the line
 
   ProgramCounts& operator+=(const ProgramCounts& o);
-  int Total() const { return labelsLost + commentsAsCode + unbalancedBlocks + untranslated; }
+  int Total() const {
+    return labelsLost + commentsAsCode + unbalancedBlocks + untranslated + loopExitsLost +
+           rawClauses + clauseVerbsNotIf + tabChangedLines;
+  }
 };
 
 // `translations[i]` is the result for `source[i]` (VB lines joined by CR LF).

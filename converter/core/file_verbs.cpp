@@ -20,7 +20,7 @@ struct ClauseVerb {
   bool callWithoutClause;
 };
 
-constexpr std::array<ClauseVerb, 30> kVerbs = {{
+constexpr ClauseVerb kVerbs[] = {
     {"OPEN", true},      {"READ", true},      {"READV", true},     {"READU", true},
     {"READVU", true},    {"READNEXT", true},  {"WRITE", true},     {"WRITEV", true},
     {"WRITEU", true},    {"WRITEVU", true},   {"MATREAD", true},   {"MATREADU", true},
@@ -28,8 +28,15 @@ constexpr std::array<ClauseVerb, 30> kVerbs = {{
     {"WRITESEQ", false}, {"CLOSESEQ", false}, {"OPENPATH", false}, {"READLIST", false},
     {"GETLIST", false},  {"FIND", false},     {"FINDSTR", false},  {"READBLK", false},
     {"WRITEBLK", false}, {"SEEK", false},     {"CREATE", false},   {"FILELOCK", false},
-    {"GET", false},      {"SEND", false},
-}};
+    {"GET", false},      {"SEND", false},     {"FLUSH", false},    {"NOBUF", false},
+    {"WEOFSEQ", false},  {"OSREAD", false},   {"DELETESEQ", false}, {"READT", false},
+    {"WRITET", false},   {"OSOPEN", false},   {"OPENDEV", false},  {"OPENSER", false},
+    {"OPENINDEX", false}, {"READL", false},   {"READVL", false},   {"MATREADL", false},
+    {"READPREV", false}, {"READFWD", false},  {"READBCK", false},  {"BSCAN", false},
+    {"PROCREAD", false}, {"STATUS", false},   {"LOCK", false},     {"OBJEXCALLBACK", false},
+    {"CLEARFILE", false}, {"OSWRITE", false}, {"OSDELETE", false}, {"OSBREAD", false},
+    {"OSBWRITE", false},
+};
 
 const ClauseVerb* FindVerb(std::string_view upperWord) {
   for (const ClauseVerb& v : kVerbs) {
@@ -45,6 +52,28 @@ std::string CallName(std::string_view verb) {
 // The port leaves "[920] Another user has this item locked" in ErrorDetail when a read for
 // update fails on another port's lock.
 constexpr std::string_view kLockedByAnother = "Val ( Mid ( ErrorDetail , 2 ) ) = 920";
+// An ON ERROR clause runs when the statement failed for another reason than a missing item
+// ("[912]"), which is the ELSE clause's.
+constexpr std::string_view kFailedOtherwise = "Val ( Mid ( ErrorDetail , 2 ) ) <> 912";
+
+// The clause that runs when the statement fails in a way of its own (LOCKED, ON ERROR): where
+// its word stands, how long the word is, and the test of ErrorDetail that picks it.
+struct OutcomeClause {
+  std::size_t pos = std::string::npos;
+  std::size_t length = 0;
+  std::string_view test;
+};
+
+OutcomeClause FindOutcomeClause(const std::string& upper, std::size_t from) {
+  OutcomeClause found{FindWordNoCase(upper, "LOCKED", from), 6, kLockedByAnother};
+  for (std::size_t on = FindWordNoCase(upper, "ON", from); on != std::string::npos && on < found.pos;
+       on = FindWordNoCase(upper, "ON", on + 2)) {
+    const std::size_t error = upper.find_first_not_of(kBlanks, on + 2);
+    if (error != std::string::npos && error > on + 2 && FindWordNoCase(upper, "ERROR", error) == error)
+      return {on, error + 5 - on, kFailedOtherwise};
+  }
+  return found;
+}
 
 // TO, FROM, ON, IN and SETTING between the arguments are argument separators.
 std::string SeparateArguments(std::string_view args) {
@@ -79,9 +108,11 @@ std::string JoinAsLines(const std::vector<std::string>& lines) {
 // (ELSE). When the line ends with a clause word, that clause's statements follow on the next
 // lines and the block stays open for the END that closes it.
 std::string LockedClause(const std::string& call, const std::string& clause,
-                         const std::string& upper, std::size_t argsBegin, std::size_t lockedPos,
-                         FileVerbBlocks& blocks) {
-  const std::size_t lockedEnd = lockedPos + 6;
+                         const std::string& upper, std::size_t argsBegin,
+                         const OutcomeClause& outcome, FileVerbBlocks& blocks) {
+  const std::size_t lockedPos = outcome.pos;
+  const std::size_t lockedEnd = lockedPos + outcome.length;
+  const std::string test(outcome.test);
   std::size_t thenPos = FindWordNoCase(upper, "THEN", lockedEnd);
   const std::size_t elsePos = FindWordNoCase(upper, "ELSE", lockedEnd);
   if (thenPos != npos && elsePos != npos && thenPos > elsePos) thenPos = npos;  // ELSE's own
@@ -103,7 +134,7 @@ std::string LockedClause(const std::string& call, const std::string& clause,
     // test what the read found.
     const std::string found = LockedReadFound(blocks.lockedReads.size() + 1);
     lines = {found + " = " + call + " ( " + args + " )",
-             "If Not " + found + " And " + std::string(kLockedByAnother) + " Then"};
+             "If Not " + found + " And " + test + " Then"};
     ++blocks.openIfs;
     blocks.lockedReads.push_back(blocks.openIfs);
     return JoinAsLines(lines);
@@ -111,13 +142,13 @@ std::string LockedClause(const std::string& call, const std::string& clause,
   if (block && elsePos == npos && thenPos != npos) {
     // The found statements come on the next lines, so they must be the last branch.
     lines = {"If Not " + call + " ( " + args + " ) Then",
-             "If " + std::string(kLockedByAnother) + " Then"};
+             "If " + test + " Then"};
     if (!locked.empty()) lines.push_back(locked);
     lines.insert(lines.end(), {"End If", "Else"});
   } else {
     lines = {"If " + call + " ( " + args + " ) Then"};
     if (!found.empty()) lines.push_back(found);
-    lines.push_back("ElseIf " + std::string(kLockedByAnother) + " Then");
+    lines.push_back("ElseIf " + test + " Then");
     if (!locked.empty()) lines.push_back(locked);
     if (elsePos != npos) lines.push_back("Else");
     if (!missing.empty()) lines.push_back(missing);
@@ -131,7 +162,7 @@ bool HasClause(const std::string& upperClause, std::size_t from) {
   for (std::string_view word : {"THEN", "ELSE", "LOCKED"}) {
     if (FindWordNoCase(upperClause, word, from) != npos) return true;
   }
-  return false;
+  return FindOutcomeClause(upperClause, from).pos != npos;
 }
 
 // Where the first statement verb at or behind `from` starts. A verb that is a call only with
@@ -182,11 +213,11 @@ std::string RewriteFileVerbs(std::string text, FileVerbBlocks& blocks) {
     // of them are the call's.
     std::size_t elsePos = FindWordNoCase(upper, "ELSE", verb.size());
     std::size_t thenPos = FindWordNoCase(upper, "THEN", verb.size());
-    std::size_t lockedPos = FindWordNoCase(upper, "LOCKED", verb.size());
+    const OutcomeClause outcome = FindOutcomeClause(upper, verb.size());
     std::size_t argsBegin = std::min(verb.size() + 1, clause.size());
-    if (lockedPos != npos && lockedPos < std::min(thenPos, elsePos)) {
+    if (outcome.pos != npos && outcome.pos < std::min(thenPos, elsePos)) {
       text =
-          text.substr(0, verbPos) + LockedClause(call, clause, upper, argsBegin, lockedPos, blocks);
+          text.substr(0, verbPos) + LockedClause(call, clause, upper, argsBegin, outcome, blocks);
       from = FindNoCase(text, call) + 4;
       continue;
     }

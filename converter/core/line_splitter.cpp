@@ -49,7 +49,10 @@ std::size_t LabelEnd(std::string_view line, std::size_t first) {
   bool colon = e < line.size() && line[e] == ':' && (e + 1 == line.size() || line[e + 1] != '=');
   if (ReadsAsNumber(line.substr(first, e - first))) {
     if (colon) return e + 1;
-    return e == line.size() || IsBlank(line[e]) ? e : std::string_view::npos;
+    // 20* NOTE: a numbered line's comment needs no blank in front.
+    return e == line.size() || IsBlank(line[e]) || CommentMarkLength(line, e) == 1
+               ? e
+               : std::string_view::npos;
   }
   bool letter =
       (line[first] >= 'A' && line[first] <= 'Z') || (line[first] >= 'a' && line[first] <= 'z');
@@ -73,6 +76,18 @@ std::size_t StatementBehindThen(const std::string& out) {
 bool EndsWithElse(std::string_view text) {
   std::string t = TrimRightBlanks(text);
   return EndsWithNoCase(t, "ELSE") && (t.size() == 4 || IsBlank(t[t.size() - 5]));
+}
+
+// Whether a ":" behind `out`, with `rest` behind it, ends the label a GOSUB or GOTO names.
+bool JumpTargetEnds(const std::string& out, std::string_view rest) {
+  const std::size_t next = rest.find_first_not_of(kBlanks);
+  if (next != std::string_view::npos && rest[next] != ';') return false;
+  if (out.empty() || IsBlank(out.back())) return false;
+  const std::vector<std::string> words = SplitWords(UpperText(out));
+  if (words.size() < 2) return false;
+  const std::string& jump = words[words.size() - 2];
+  return jump == "GOSUB" || jump == "GOTO" ||
+         (jump == "TO" && words.size() > 2 && words[words.size() - 3] == "GO");
 }
 
 // What the statements of one line share: IF C THEN S1 ; S2 ELSE makes the THEN clause a
@@ -146,7 +161,8 @@ std::string Split(const StatementConverter& convert, std::string line, int depth
         out += " AND ";
         break;
       case ':':
-        out += " & ";
+        // GOSUB NAME: names the label as its own line does.
+        if (!JumpTargetEnds(out, std::string_view(line).substr(i + 1))) out += " & ";
         break;
       case '(':
         ++parentheses;
@@ -213,8 +229,12 @@ struct CodeEnd {
   std::size_t cut = 0;    // where a comment behind ";" begins; the line's size when none
   int parentheses = 0;    // still open at the end
   std::string opener;     // the first word of the code's last statement, upper case
+  std::string lastWord;   // its last word and the one in front, upper case
+  std::string wordBefore;
   bool clause = false;    // THEN or ELSE stands in that statement
 };
+
+bool IsJump(std::string_view word) { return word == "GOSUB" || word == "GOTO" || word == "TO"; }
 
 CodeEnd ReadCodeEnd(const std::string& line) {
   CodeEnd e;
@@ -223,6 +243,8 @@ CodeEnd ReadCodeEnd(const std::string& line) {
   if (first == std::string::npos || CommentMarkLength(line, first) != 0) return e;
   std::size_t label = LabelEnd(line, first);
   std::size_t start = label == std::string::npos ? first : label;
+  const std::size_t behind = line.find_first_not_of(kBlanks, start);
+  if (label != std::string::npos && CommentMarkLength(line, behind) != 0) return e;
   std::string code;  // the line with every literal's text made blanks
   code.reserve(line.size());
   char quote = 0;
@@ -252,6 +274,8 @@ CodeEnd ReadCodeEnd(const std::string& line) {
   e.end = last + 1;
   std::vector<std::string> words = SplitWords(UpperText(code.substr(start, e.end - start)));
   if (!words.empty()) e.opener = words.front();
+  if (!words.empty()) e.lastWord = words.back();
+  if (words.size() > 1) e.wordBefore = words[words.size() - 2];
   for (const std::string& w : words) e.clause = e.clause || w == "THEN" || w == "ELSE";
   return e;
 }
@@ -263,14 +287,11 @@ bool GoesOn(const std::string& line, const CodeEnd& e, const std::string& next) 
   const char last = line[e.end - 1];
   if (last == '~' || std::string_view("+-*/=&").find(last) != std::string_view::npos) return true;
   if (last == ',') return e.opener != "PRINT" && e.opener != "CRT" && e.opener != "DISPLAY";
-  std::size_t word = line.find_last_of(kBlanks, e.end - 1);
-  const std::string lastWord =
-      UpperText(std::string_view(line).substr(word == std::string::npos ? 0 : word + 1,
-                                              e.end - (word == std::string::npos ? 0 : word + 1)));
   static constexpr std::string_view kJoining[] = {"AND", "OR", "EQ", "NE", "LT",
                                                   "GT",  "LE", "GE", "MATCH", "MATCHES"};
+  // GOSUB MATCH jumps to a label of that name.
   for (std::string_view w : kJoining)
-    if (lastWord == w && lastWord != e.opener) return true;
+    if (e.lastWord == w && e.lastWord != e.opener && !IsJump(e.wordBefore)) return true;
   return e.opener == "IF" && !e.clause && (next == "THEN" || next == "ELSE");
 }
 

@@ -152,8 +152,23 @@ std::string StatementTranslator::TokenizeAndJoinLine(const Work& work,
                                                      const std::vector<std::string>& words,
                                                      int& strings) {
   Tokens.Reset();
+  bool label = false;  // the word names a label: GOSUB MATCH jumps to MATCH, no keyword
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (StartsWith(words[i], "\"")) {
+    const std::string upper = UpperText(words[i]);
+    if (label && words[i] != ",") {
+      Tokens.Add(ReadsAsNumber(words[i])
+                     ? clsToken(words[i], ttype::kNumber)
+                     : clsToken(ReplaceAll(DropEscapes(words[i]), ".", "_"), ttype::kElement));
+      label = i + 1 < words.size() && words[i + 1] == ",";  // ON X GOSUB A, B
+      continue;
+    }
+    if (!label) {
+      label = upper == "GOSUB" || upper == "GOTO" ||
+              (upper == "TO" && i > 0 && UpperText(words[i - 1]) == "GO");
+    }
+    if (label) {
+      Tokens.Add(MakeToken(words[i], i == 0));
+    } else if (StartsWith(words[i], "\"")) {
       std::size_t piece = static_cast<std::size_t>(2 * ++strings - 1);
       std::string contents = piece < work.pieces.size() ? work.pieces[piece] : "";
       Tokens.Add({RestoreLiteral(contents), ttype::kString});

@@ -218,7 +218,10 @@ constexpr std::string_view kClauseVerbs[] = {
     "OPEN",     "OPENSEQ",  "OPENPATH", "READ",     "READU",    "READV",   "READVU",
     "READL",    "READVL",   "MATREAD",  "MATREADU", "READSEQ",  "WRITESEQ", "WRITESEQF",
     "CLOSESEQ", "READLIST", "GETLIST",  "FIND",     "FINDSTR",  "READBLK", "WRITEBLK",
-    "SEEK",     "CREATE",   "FILELOCK", "GET",      "SEND",     "LOCATE",  "READNEXT"};
+    "SEEK",     "CREATE",   "FILELOCK", "GET",      "SEND",     "LOCATE",  "READNEXT",
+    "FLUSH",    "NOBUF",    "WEOFSEQ",  "OSREAD",   "DELETESEQ", "READT",   "WRITET",
+    "OSOPEN",   "OPENDEV",  "OPENSER",  "OPENINDEX", "READL",   "READVL",  "MATREADL",
+    "READPREV", "READFWD",  "READBCK",  "BSCAN",     "PROCREAD", "STATUS", "LOCK"};
 
 // The loop and clause checks of one source line against its result.
 void CheckClauses(const std::string& source, const std::string& result, const std::string& where,

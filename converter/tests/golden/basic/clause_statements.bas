@@ -57,5 +57,26 @@ READU R FROM F, ID
 ELSE
   R = ""
 END
+READ R FROM F, ID ON ERROR
+  STOP 1
+END ELSE
+  R = ""
+END
+WRITE R ON F, ID ON ERROR
+  CRT "failed"
+END THEN
+  CRT "written"
+END
+FLUSH F ELSE NULL
+CLEARFILE F ON ERROR
+  CRT "not cleared"
+END
+OSREAD T FROM "notes.txt" ELSE T = ""
+20* a numbered line's comment
+GOSUB MATCH
+gosub Check.It:
 CRT 'Done'
+STOP
+MATCH: RETURN
+Check.It: RETURN
 END

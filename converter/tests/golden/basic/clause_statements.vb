@@ -73,6 +73,32 @@ If RREADU ( R , F , ID ) Then
 Else
   R = ""
 END If
+ReadFound1 = RREAD ( R , F , ID )
+If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) <> 912 Then
+  SStop 1
+ElseIf Not ReadFound1 Then
+  R = ""
+END If
+ReadFound1 = WWRITE ( R , F , ID )
+If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) <> 912 Then
+  CRT "failed"
+ElseIf ReadFound1 Then
+  CRT "written"
+END If
+If Not FFLUSH ( F ) Then Continue
+ReadFound1 = CCLEARFILE ( F )
+If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) <> 912 Then
+  CRT "not cleared"
+END If
+If Not OOSREAD ( T , "notes.txt" ) Then T = ""
+20 '-- label, was * a numbered line's comment
+GOSUB MATCH
+gosub Check_It
 CRT "Done"
+SStop
+MATCH:
+RETURN
+Check_It:
+RETURN
 Exit Sub  ' === END ===
 End Sub

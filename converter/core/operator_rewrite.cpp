@@ -107,4 +107,57 @@ std::vector<std::string> WriteOutCompoundAssignments(std::vector<std::string> w)
   return w;
 }
 
+namespace {
+
+// Whether a value, not a statement, stands behind `word` (upper case).
+bool ValueFollows(const std::string& word) {
+  if (word.ends_with("(")) return true;
+  for (std::string_view w : {"=", ",", "&", "+", "-", "*", "/", "<", ">", "<>", "CRT", "PRINT",
+                             "DISPLAY", "RETURN"}) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> WriteOutConditionalValues(std::vector<std::string> words) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (UpperText(words[i]) != "IF" || !ValueFollows(UpperText(words[i - 1]))) continue;
+    // THEN and ELSE of this IF, and the end of its ELSE value, at its own depth.
+    std::size_t thenAt = 0, elseAt = 0, end = words.size();
+    int depth = 0;
+    for (std::size_t k = i + 1; k < words.size() && end == words.size(); ++k) {
+      const std::string upper = UpperText(words[k]);
+      if (upper.ends_with("(")) {
+        ++depth;
+      } else if (upper == ")") {
+        if (depth-- == 0) end = k;
+      } else if (depth == 0 && upper == "THEN" && thenAt == 0) {
+        thenAt = k;
+      } else if (depth == 0 && upper == "ELSE" && thenAt != 0 && elseAt == 0) {
+        elseAt = k;
+      } else if (depth == 0 && upper == "," && elseAt != 0) {
+        end = k;
+      }
+    }
+    if (thenAt == 0 || elseAt == 0 || thenAt == i + 1 || elseAt == thenAt + 1 || end == elseAt + 1)
+      continue;
+    std::vector<std::string> value = {"IIf", "("};
+    value.insert(value.end(), words.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                 words.begin() + static_cast<std::ptrdiff_t>(thenAt));
+    value.push_back(",");
+    value.insert(value.end(), words.begin() + static_cast<std::ptrdiff_t>(thenAt + 1),
+                 words.begin() + static_cast<std::ptrdiff_t>(elseAt));
+    value.push_back(",");
+    value.insert(value.end(), words.begin() + static_cast<std::ptrdiff_t>(elseAt + 1),
+                 words.begin() + static_cast<std::ptrdiff_t>(end));
+    value.push_back(")");
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(i),
+                words.begin() + static_cast<std::ptrdiff_t>(end));
+    words.insert(words.begin() + static_cast<std::ptrdiff_t>(i), value.begin(), value.end());
+  }
+  return words;
+}
+
 }  // namespace orvik::massage

@@ -20,6 +20,11 @@ std::string NameTwoCharacterComparisons(std::string text);
 // ELSE or LOCKED of a clause the assignment stands in.
 std::vector<std::string> WriteOutCompoundAssignments(std::vector<std::string> words);
 
+// On the spaced words: an IF where a value stands (behind "=", an operator, "(", "," or
+// a print verb) is a conditional value, IF C THEN A ELSE B, and becomes IIf( C , A , B ). Its
+// ELSE value ends at the "," or ")" that ends the group it stands in, or with the statement.
+std::vector<std::string> WriteOutConditionalValues(std::vector<std::string> words);
+
 }  // namespace orvik::massage
 
 #endif  // ORVIK_CONVERTER_CORE_OPERATOR_REWRITE_H_

@@ -156,7 +156,8 @@ bool StatementTranslator::RewriteText(const std::string& statement, Work& work) 
   std::size_t first = text.find_first_not_of(kBlanks);
   work.indent = text.substr(0, first == std::string::npos ? text.size() : first);
   std::string joined;
-  for (std::string& word : WriteOutCompoundAssignments(SplitWords(text))) {
+  for (std::string& word :
+       WriteOutConditionalValues(WriteOutCompoundAssignments(SplitWords(text)))) {
     if (EqualsNoCase(word, "TRUE")) word = "TTrue";
     if (EqualsNoCase(word, "FALSE")) word = "FFalse";
     joined += joined.empty() ? word : " " + word;

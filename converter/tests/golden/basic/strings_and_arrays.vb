@@ -32,5 +32,8 @@
    IInput ANSWER
    If Not MATREAD ( ITEMS , F_CUST , KEY ) Then Call Mat(ITEMS, "")
    CALL MATWRITE ( ITEMS , F_CUST , KEY )
+   MODE = IIf( LIVE , "live" , "check" )
+   CRT "Mode: " & IIf( LIVE , "on" , "off" )
+   LINE = FMT( IIf( N > 1 , N , 1 ) , "R#5" ) & "."
    X = Continue :  BBeep :  SStop
 End Sub

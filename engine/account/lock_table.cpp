@@ -18,6 +18,9 @@ constexpr std::string_view kLockedByAnother = "Another user has this item locked
 
 // How often a transaction that collided with another session's is tried.
 constexpr int kTransactionAttempts = 6;
+// Tries of a lock's look that meets another session's open row, over 60 to 120 ms: a row
+// freed or looked at meanwhile passes in that time; one still held is another's lock.
+constexpr int kLookAttempts = 8;
 
 Status LockedByAnother() {
   return Status::Error(dberr::kLockedByAnother, std::string(kLockedByAnother));
@@ -41,7 +44,8 @@ bool ReleaseCovers(std::string_view key, const std::string& tablePart, const std
 void Backoff(int attempt) {
   thread_local std::minstd_rand random(std::random_device{}());
   const int most = 1 << std::min(attempt, 5);  // milliseconds
-  std::this_thread::sleep_for(std::chrono::microseconds(random() % (most * 1000) + 200));
+  // At least half of it: the tries of one look span a known time, whatever the draws.
+  std::this_thread::sleep_for(std::chrono::microseconds(most * 500 + random() % (most * 500)));
 }
 
 }  // namespace
@@ -78,7 +82,8 @@ auto LockTable::WithLocksOnce(F statement) {
 }
 
 void LockTable::CheckLease() const {
-  if (leaseHeld_ && !leaseHeld_()) throw VbError(dberr::kSessionLost, std::string(kSessionLostText));
+  if (leaseHeld_ && !leaseHeld_())
+    throw VbError(dberr::kSessionLost, std::string(kSessionLostText));
 }
 
 bool LockTable::DeferredHolds(const Driver& d, const std::string& key) const {
@@ -95,8 +100,8 @@ Status LockTable::LockOn(Driver& d, const std::string& table, const std::string&
     std::string owner;
   };
   const auto holder = [&]() -> std::optional<Held> {
-    auto row = d.Lookup(dialect.LockLookSql(table, transactional),
-                        std::span<const DbValue>(&keyParam, 1));
+    auto row =
+        d.Lookup(dialect.LockLookSql(table, transactional), std::span<const DbValue>(&keyParam, 1));
     if (!row->Next()) return std::nullopt;
     return Held{row->Row()[0].value_or(""), row->Row()[1].value_or("")};
   };
@@ -111,39 +116,44 @@ Status LockTable::LockOn(Driver& d, const std::string& table, const std::string&
       return false;
     }
   };
-  try {
-    // Most items asked for are locked by nobody: the insert alone decides, and only a
-    // refused one needs to know who holds the item.
-    if (update && taken()) return Status::Ok();
-    bool reclaimed = false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::optional<Held> found = holder();
-      // A server's collation may find another item's lock under this key (layout.h): that
-      // lock is not this port's to keep or free, whoever holds it.
-      const bool own = found && found->owner == holder_ && SameKey(found->key, key);
-      if (found && !own) {
-        if (!reclaimed && HolderGone(d, dialect, registry_, found->owner)) {
-          FreeLockOfGone(d, dialect, table, found->key, found->owner, ownRows_);
-          reclaimed = true;
-          continue;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      // Most items asked for are locked by nobody: the insert alone decides, and only a
+      // refused one needs to know who holds the item.
+      if (update && taken()) return Status::Ok();
+      bool reclaimed = false;
+      for (int look = 0; look < 3; ++look) {
+        const std::optional<Held> found = holder();
+        // A server's collation may find another item's lock under this key (layout.h): that
+        // lock is not this port's to keep or free, whoever holds it.
+        const bool own = found && found->owner == holder_ && SameKey(found->key, key);
+        if (found && !own) {
+          if (!reclaimed && HolderGone(d, dialect, registry_, found->owner)) {
+            FreeLockOfGone(d, dialect, table, found->key, found->owner, ownRows_);
+            reclaimed = true;
+            continue;
+          }
+          return LockedByAnother();
         }
-        return LockedByAnother();
+        if (found) {
+          if (ownBefore) *ownBefore = true;
+          if (!update && handBack) *handBack = key;
+          return Status::Ok();
+        }
+        if (!update) return Status::Ok();
+        // Refused: another port took it between the look and the insert, so look again.
+        if (taken()) return Status::Ok();
       }
-      if (found) {
-        if (ownBefore) *ownBefore = true;
-        if (!update && handBack) *handBack = key;
-        return Status::Ok();
-      }
-      if (!update) return Status::Ok();
-      // Refused: another port took it between the look and the insert, so look again.
-      if (taken()) return Status::Ok();
+      return LockedByAnother();
+    } catch (const VbError& e) {
+      // A row another session's transaction holds: its lock, not yet committed, or a gone
+      // holder's row that another session frees this moment (a login's sweep). The second
+      // passes within milliseconds, so the look is made again a few times; what still holds
+      // is locked, as far as anybody can tell now.
+      if (!transactional || e.number() != dberr::kConflict) throw;
+      if (attempt == kLookAttempts) return LockedByAnother();
+      Backoff(attempt);
     }
-    return LockedByAnother();
-  } catch (const VbError& e) {
-    // A lock another session's transaction holds, not yet committed: locked, as far as
-    // anybody can tell now.
-    if (transactional && e.number() == dberr::kConflict) return LockedByAnother();
-    throw;
   }
 }
 
@@ -166,7 +176,7 @@ Status LockTable::Lock(const std::string& tablePart, const std::string& id, bool
 }
 
 std::int64_t LockTable::FreeKey(Driver& d, const std::string& table, const std::string& key,
-                               bool ours) {
+                                bool ours) {
   const DbValue p[] = {key, holder_};
   const std::string sql = account_.dialect().LockFreeSql(d, WriteTable(table));
   for (int attempt = 1;; ++attempt) {

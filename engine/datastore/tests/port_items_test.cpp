@@ -348,5 +348,28 @@ TEST_F(PortItemsTest, ConcurrentIncrementsAreNeverLost) {
   EXPECT_EQ(Read(*a_, "COUNTER"), std::to_string(processes * 2 * perPort) + "\xFE\xFE");
 }
 
+// A gone holder's lock that another session's sweep is freeing: its open row is looked at
+// again for a while before the item counts as locked (a sweep's row passes within
+// milliseconds; it was answered [920] at once), and the lock is taken once the row is gone.
+TEST_F(PortItemsTest, ALockAnotherSessionIsFreeingIsLookedAtAgainThenTaken) {
+  if (home_.dataStore() != "MYSQL") GTEST_SKIP() << "only a server's rows wait for transactions";
+  ReplaceLockRow(*a_, "C1", "gone*2000000000");
+  Driver& sweep = *Parts(*b_).account.Connection();
+  const DbValue key{LockTable::Key(fv_, "C1")};
+  sweep.Begin();
+  sweep.Execute("DELETE FROM dm.locks WHERE A0 = ?", std::span<const DbValue>(&key, 1));
+  Variant item;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(a_->RReadU(item, Variant(fv_), Variant("C1")));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(a_->ErrorDetail(), kLocked);
+  // Looked at again for 60 ms and more on top of the read's own work, and answered as the
+  // other members are: within a few seconds on any machine.
+  EXPECT_GE(took, std::chrono::milliseconds(100));
+  EXPECT_LT(took, std::chrono::seconds(5));
+  sweep.Commit();
+  EXPECT_TRUE(a_->RReadU(item, Variant(fv_), Variant("C1"))) << a_->ErrorDetail();
+}
+
 }  // namespace
 }  // namespace orvik

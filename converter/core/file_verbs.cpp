@@ -35,7 +35,8 @@ constexpr ClauseVerb kVerbs[] = {
     {"READPREV", false}, {"READFWD", false},  {"READBCK", false},  {"BSCAN", false},
     {"PROCREAD", false}, {"STATUS", false},   {"LOCK", false},     {"OBJEXCALLBACK", false},
     {"CLEARFILE", false}, {"OSWRITE", false}, {"OSDELETE", false}, {"OSBREAD", false},
-    {"OSBWRITE", false},
+    {"OSBWRITE", false}, {"UNLOCK", false},   {"OPENTEMP", false}, {"WRITECSV", false},
+    {"MATWRITECSV", false}, {"SAVELIST", false}, {"PHANTOM", false}, {"INPUTIF", false},
 };
 
 const ClauseVerb* FindVerb(std::string_view upperWord) {

@@ -156,9 +156,9 @@ std::string StatementTranslator::TokenizeAndJoinLine(const Work& work,
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string upper = UpperText(words[i]);
     if (label && words[i] != ",") {
-      Tokens.Add(ReadsAsNumber(words[i])
+      Tokens.Add(ReadsAsNumber(words[i]) && words[i].find('.') == std::string::npos
                      ? clsToken(words[i], ttype::kNumber)
-                     : clsToken(ReplaceAll(DropEscapes(words[i]), ".", "_"), ttype::kElement));
+                     : clsToken(LabelName(DropEscapes(words[i])), ttype::kElement));
       label = i + 1 < words.size() && words[i + 1] == ",";  // ON X GOSUB A, B
       continue;
     }

@@ -228,10 +228,8 @@ bool StatementTranslator::RewriteLabel(Work& work) {
   if (!number && !(IsLabelName(first) && second == "&")) return false;
 
   // A name keeps its case; its points become "_" as in every GOSUB and GOTO naming it.
-  std::string label = number ? first : ReplaceAll(FieldOf(work.text, " ", "1"), ".", "_");
-  if (number && first.find('.', 1) != std::string::npos) {
-    label = "L" + ReplaceAll(first, ".", "_") + ":";
-  }
+  std::string label = LabelName(number ? first : FieldOf(work.text, " ", "1"));
+  if (StartsWith(label, "L") && number) label += ":";
   work.text = TrimLeftBlanks(std::string_view(work.text).substr(first.size()));
   if (StartsWith(work.text, "*")) {
     work.result = label + std::string(kLabelCommentNote) + TrimRightBlanks(work.text);
@@ -379,6 +377,18 @@ bool StatementTranslator::RewriteBlocks(Work& work) {
       LoopTest t = SplitLoopTest(std::string_view(written).substr(6));
       work.text =
           "Do " + written.substr(0, 5) + " " + t.condition + LoopTestTail(t, OpenLoops) + " ";
+    } else if (const std::size_t at = std::min(FindWordNoCase(written, "WHILE"),
+                                                FindWordNoCase(written, "UNTIL"));
+               at != std::string::npos && at > 0 && !IsWordOrStartOf(UpperText(written), "DO")) {
+      // LOOP S WHILE X DO: S runs before each test, so it goes under the Do and the test
+      // under S, as an UNTIL or WHILE on a line of its own.
+      const std::string lineBreak = " " + std::string(kLineBreakWord) + " ";
+      const LoopTest t = SplitLoopTest(std::string_view(written).substr(at + 6));
+      const std::string test = EqualsNoCase(std::string_view(written).substr(at, 5), "UNTIL")
+                                   ? "If " + t.condition + " Then Exit Do"
+                                   : "If Not ( " + t.condition + " ) Then Exit Do";
+      work.text = "Do" + lineBreak + TrimBlanks(std::string_view(written).substr(0, at)) +
+                  lineBreak + test + LoopTestTail(t, OpenLoops) + " ";
     } else {
       work.text = ReplaceFirstNoCase(work.text, "LOOP", "Do");
       if (EndsWith(upper, " DO")) work.text = work.text.substr(0, FindLastNoCase(work.text, " DO"));
@@ -418,8 +428,9 @@ bool StatementTranslator::RewriteBlocks(Work& work) {
       }
       if (!locked) work.prefix.push_back(line);
       // A clause with its statement on its line is over with it; after the last one no END
-      // comes to close the read's block.
-      if (split && NextLineOpener != "THEN" && NextLineOpener != "ELSE") {
+      // comes to close the read's block. END ELSE R = '' is such a last clause too.
+      const bool endsItsLine = split || StartsWith(word, "END ");
+      if (endsItsLine && NextLineOpener != "THEN" && NextLineOpener != "ELSE") {
         work.suffix = work.indent + "End If" + CloseBlock(work.indent);
       }
       work.text = rest + " ";

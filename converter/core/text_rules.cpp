@@ -167,4 +167,10 @@ bool ReadsAsNumber(std::string_view word) {
   return true;
 }
 
+std::string LabelName(std::string_view label) {
+  std::string name;
+  for (char c : label) name += c == '.' ? '_' : c;
+  return label.find('.', 1) != std::string_view::npos && ReadsAsNumber(label) ? "L" + name : name;
+}
+
 }  // namespace orvik::massage

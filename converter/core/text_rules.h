@@ -73,6 +73,9 @@ std::vector<std::string> SplitAt(std::string_view text, char delimiter);
 // GIRAR_FIGURA, 10.5).
 bool IsLabelCharacter(char c);
 
+// The name VB knows a label by: 10.5 is L10_5 (a VB label is no number with a point),
+// OPEN.FILES is OPEN_FILES, 100 stays 100. Case is kept.
+std::string LabelName(std::string_view label);
 // True when the word reads as a decimal number: digits with at most one point, at least one
 // digit, optionally an exponent (E and digits).
 bool ReadsAsNumber(std::string_view word);

@@ -25,12 +25,7 @@ void JoinJumpTarget(TokenList& t, int k) {
     ++at;
   }
   if (!t.Has(at)) return;  // nothing to join
-  const std::string& target = t.V(at);
-  if (target.find('.') != std::string::npos && ReadsAsNumber(target)) {
-    t.SetV(k, t.V(k) + " L" + ReplaceAll(target, ".", "_"));
-  } else {
-    t.SetV(k, t.V(k) + " " + target);
-  }
+  t.SetV(k, t.V(k) + " " + LabelName(t.V(at)));
   t.SetT(k, ttype::kAssemble);
   t.Clear(at);
 }

@@ -221,7 +221,8 @@ constexpr std::string_view kClauseVerbs[] = {
     "SEEK",     "CREATE",   "FILELOCK", "GET",      "SEND",     "LOCATE",  "READNEXT",
     "FLUSH",    "NOBUF",    "WEOFSEQ",  "OSREAD",   "DELETESEQ", "READT",   "WRITET",
     "OSOPEN",   "OPENDEV",  "OPENSER",  "OPENINDEX", "READL",   "READVL",  "MATREADL",
-    "READPREV", "READFWD",  "READBCK",  "BSCAN",     "PROCREAD", "STATUS", "LOCK"};
+    "READPREV", "READFWD",  "READBCK",  "BSCAN",     "PROCREAD", "STATUS", "LOCK",
+    "UNLOCK",   "OPENTEMP", "WRITECSV", "MATWRITECSV", "SAVELIST", "PHANTOM", "INPUTIF"};
 
 // The loop and clause checks of one source line against its result.
 void CheckClauses(const std::string& source, const std::string& result, const std::string& where,

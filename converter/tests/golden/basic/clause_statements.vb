@@ -85,6 +85,14 @@ If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) <> 912 Then
 ElseIf ReadFound1 Then
   CRT "written"
 END If
+ReadFound1 = RREADU ( R , F , ID )
+If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) = 920 Then
+  CRT "held"
+ElseIf Not ReadFound1 Then
+R = ""
+End If
+If Not UUNLOCK ( 3 ) Then Continue
+If IINPUTIF ( KEY ) Then CRT KEY
 If Not FFLUSH ( F ) Then Continue
 ReadFound1 = CCLEARFILE ( F )
 If Not ReadFound1 And Val( Mid( ErrorDetail , 2 ) ) <> 912 Then

@@ -50,6 +50,10 @@
       REPEAT
       IF P = 2 THEN EXIT
    NEXT P
+   LOOP N += 1 WHILE N < 5 DO
+      CRT N
+   REPEAT
+   ON CHOICE GOSUB 10, 20.5
    IF DONE AND
       MORE THEN
       CRT 'both' :

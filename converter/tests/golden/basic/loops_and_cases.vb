@@ -62,6 +62,12 @@
       Loop
       IF P = 2 THEN EXIT For
    NEXT P
+   Do
+   N = N + 1
+   If Not ( N < 5 ) Then Exit Do
+      CRT N
+   Loop
+   ON CHOICE GOSUB 10 , L20_5
    IF DONE AND MORE THEN
   
       CRT "both" , False

@@ -17,6 +17,7 @@
 #include "screen_fit.h"
 #include "startup_settings.h"
 #include "twips.h"
+#include "type_ahead.h"
 #include "variant.h"
 
 namespace orvik::client {
@@ -128,6 +129,9 @@ bool ClientProgram::Start() {
   shell_->Context().searchChoice = &searchChoice_;
   printer_ = MakeCupsBackend();  // connects on first use
   monitorWindow_ = std::make_unique<MonitorWindow>(*shell_, pump_, *printer_);
+  monitorWindow_->setProperty(kNoTypeAhead, true);  // a developer's tool, never waited for
+  typeAhead_ = std::make_unique<TypeAhead>([this] { return shell_->AwaitingReply(); },
+                                           [this](bool late) { return TypeAheadWindow(late); });
   connect(&timer_, &QTimer::timeout, this, [this] { shell_->TimerTick(); });
   // A complete transmission is drawn as soon as it arrives, and a hang-up heard at once; the
   // timer is the upper bound.
@@ -173,7 +177,27 @@ void ClientProgram::SetBusyPointer(bool busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
     QApplication::restoreOverrideCursor();
+    // Once the answer's handler has returned and its screen is drawn.
+    if (typeAhead_ && typeAhead_->Holding())
+      QTimer::singleShot(0, typeAhead_.get(), [this] { typeAhead_->Deliver(); });
   }
+}
+
+void ClientProgram::DropTypedAhead() {
+  if (typeAhead_) typeAhead_->Clear();
+}
+
+QWidget* ClientProgram::TypeAheadWindow(bool late) {
+  ScreenFormWidget* top = TopForm();
+  QWidget* active = QApplication::activeWindow();
+  // A form other than the top one that still has the keyboard: the window manager has not
+  // given it to the answering screen yet.
+  const bool earlierForm =
+      active != nullptr && active != top &&
+      std::any_of(forms_.begin(), forms_.end(),
+                  [active](const QPointer<ScreenFormWidget>& form) { return form == active; });
+  if (active != nullptr && !earlierForm && !active->property(kNoTypeAhead).toBool()) return active;
+  return late ? top : nullptr;
 }
 
 void ClientProgram::ScheduleTick() {

@@ -30,6 +30,7 @@
 #include "print_backend.h"
 #include "screen_form_widget.h"
 #include "search_choice_dialog.h"
+#include "type_ahead.h"
 #include "shell_host.h"
 #include "widget_dialogs.h"
 
@@ -80,6 +81,10 @@ class ClientProgram final : public QObject, private ShellHost {
   void SetBusyPointer(bool busy) override;
   void ScheduleTick() override;
   void EndProgram(int code) override;
+  void DropTypedAhead() override;
+
+  // The window that keys typed ahead go to now (type_ahead.h).
+  QWidget* TypeAheadWindow(bool late);
 
   void Finish(int code);
 
@@ -97,6 +102,7 @@ class ClientProgram final : public QObject, private ShellHost {
   PickListWidget pickList_;  // frmSearch and frmSearchDialog: one of each for the program
   SearchChoiceWidget searchChoice_;
   std::unique_ptr<MonitorWindow> monitorWindow_;
+  std::unique_ptr<TypeAhead> typeAhead_;
   std::vector<QPointer<ScreenFormWidget>> forms_;
   QTimer timer_;
   float cellWidth_ = 0;

@@ -176,8 +176,7 @@ void MenuInput::AltOk() {
 
 void MenuInput::AltCancel() {
   if (p_.shell.AwaitingReply()) {
-    p_.shell.SetAwaitingReply(false);
-    p_.menu.typedAhead.clear();
+    CancelWait();
     return;
   }
   p_.model.states.msState = std::string(state::kAppOffRequested);
@@ -223,9 +222,15 @@ void MenuInput::ShowCodesClicked(std::int32_t value) {
   p_.window.ControlsChanged();
 }
 
+void MenuInput::CancelWait() {
+  p_.shell.SetAwaitingReply(false);
+  p_.menu.typedAhead.clear();
+  p_.shell.DropTypedAhead();
+}
+
 void MenuInput::FnExit() {
   if (p_.shell.AwaitingReply()) {
-    p_.shell.SetAwaitingReply(false);
+    CancelWait();
     return;
   }
   const ClientSettings& settings = p_.shell.Context().settings;
@@ -234,7 +239,7 @@ void MenuInput::FnExit() {
 
 void MenuInput::FnQuit() {
   if (p_.shell.AwaitingReply()) {
-    p_.shell.SetAwaitingReply(false);
+    CancelWait();
     return;
   }
   p_.focus.transmitPending = false;

@@ -67,6 +67,9 @@ class MenuInput {
   void FnQuit();
 
  private:
+  // Log-off, exit or quit pressed while an answer is awaited: the wait ends, and what was
+  // typed ahead into it goes.
+  void CancelWait();
   // The EntrySpec row an item label stands for; 0 when none.
   std::int32_t RowOf(std::int32_t label) const;
   bool IsChoice(std::int32_t label) const;

@@ -43,6 +43,8 @@ class ShellHost {
   // The port has been released: the program ends with `code` once control is back in its
   // event loop (after the port's thread has finished its clean-up, or given up on it).
   virtual void EndProgram(int code) = 0;
+  // The wait that keys were typed ahead into was cancelled: they go with it.
+  virtual void DropTypedAhead() {}
 };
 
 }  // namespace orvik::client

@@ -38,6 +38,8 @@ class ShellServices {
   virtual void SetAwaitingReply(bool awaiting) = 0;
   // The hourglass over the client's windows, or the normal pointer, leaving the flag.
   virtual void SetBusyPointer(bool busy) = 0;
+  // What was typed ahead into a wait that is cancelled goes with it.
+  virtual void DropTypedAhead() {}
 
   // The top index of SubformStack: 0 while only the first screen form exists (also while
   // it is being created), -1 before.

@@ -117,8 +117,8 @@ bool XDriver::Type(const std::string& text) {
   return Run({"type", "--delay", "30", "--", QString::fromLatin1(text.data(), text.size())});
 }
 
-bool XDriver::Keys(const std::vector<std::string>& keys) {
-  QStringList args{"key", "--delay", "60"};
+bool XDriver::Keys(const std::vector<std::string>& keys, int delayMs) {
+  QStringList args{"key", "--delay", QString::number(delayMs)};
   for (const std::string& key : keys) args << QString::fromStdString(key);
   return Run(args);
 }

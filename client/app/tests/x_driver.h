@@ -50,8 +50,9 @@ class XDriver {
   bool Resize(WindowId window, int width, int height);
   // Types `text` (printable characters) into the focused window.
   bool Type(const std::string& text);
-  // Presses keys by their X names ("Return", "shift+F12", "alt+y"), one after another.
-  bool Keys(const std::vector<std::string>& keys);
+  // Presses keys by their X names ("Return", "shift+F12", "alt+y"), one after another,
+  // `delayMs` apart (a person's pace by default; 0: as fast as the X server takes them).
+  bool Keys(const std::vector<std::string>& keys, int delayMs = 60);
   // Moves the mouse to (x, y) inside `window` and clicks the left button `count` times.
   bool Click(WindowId window, int x, int y, int count = 1);
 

@@ -1,0 +1,41 @@
+// Keys as fast as they come: a user typing ahead of the screens, a barcode scanner's burst,
+// a remote desktop catching up. What is stored must be what slow typing stores.
+
+#include <gtest/gtest.h>
+
+#include "window_fixture.h"
+
+namespace orvik::client::xtest {
+namespace {
+
+// The X names of the keys that type `text` (letters, digits and blanks).
+std::vector<std::string> KeysOf(const std::string& text) {
+  std::vector<std::string> keys;
+  for (char c : text) keys.push_back(c == ' ' ? "space" : std::string(1, c));
+  return keys;
+}
+
+// From the menu, one stream: the customer form by its code, the name by its action code, a
+// new name over the old, the credit limit, and back to the menu. Sent at a human pace, as
+// fast as a scanner types, and with no pause at all, it stores the same.
+TEST_F(ClientWindowTest, KeysTypedAheadOfTheScreensLandWhereSlowTypingPutsThem) {
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(StartDemo());
+  for (const int delay : {80, 2, 0}) {
+    const std::string name = "Fast " + std::to_string(delay) + " Freight";
+    const std::string limit = std::to_string(5000 + delay);
+    std::vector<std::string> keys = {"1", "Return", "alt+2", "ctrl+a"};
+    for (const std::string& k : KeysOf(name)) keys.push_back(k);
+    keys.push_back("Tab");
+    for (const std::string& k : KeysOf(limit)) keys.push_back(k);
+    keys.insert(keys.end(), {"Tab", "Escape"});
+    ASSERT_TRUE(x_.Keys(keys, delay));
+    ASSERT_TRUE(WaitUntil([&] { return Customer("C100") == name + "|" + limit; }))
+        << delay << " ms a key: " << Customer("C100");
+    ASSERT_TRUE(WaitUntil([&] { return MenuItems().size() == kMenuItems; }))
+        << delay << " ms a key: the menu is not back";
+  }
+}
+
+}  // namespace
+}  // namespace orvik::client::xtest

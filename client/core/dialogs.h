@@ -1,8 +1,8 @@
 // The message boxes the core shows: developer warnings, the About box and, in later parts,
 // the screen's questions.
 //
-// Called on the GUI thread only. A call blocks until the user answers (the box is modal)
-// and returns the button pressed. Texts and titles are Latin-1 bytes; the widgets turn them
+// Called on the GUI thread only. A box blocks until the user answers (it is modal) and
+// returns the button pressed; a notice does not wait. Texts and titles are Latin-1 bytes; the widgets turn them
 // into Qt text. The widget implementation is in client/ui; tests answer with a script.
 
 #ifndef ORVIK_CLIENT_CORE_DIALOGS_H_
@@ -25,6 +25,9 @@ class Dialogs {
 
   virtual BoxAnswer MessageBox(const std::string& text, BoxButtons buttons, BoxIcon icon,
                                const std::string& title = kProgramTitle) = 0;
+  // Says `text` where the user is looking, at the control that has the keyboard, without
+  // taking it: the keys that follow go on where they went. Returns at once.
+  virtual void Notice(const std::string& text) = 0;
 };
 
 }  // namespace orvik::client

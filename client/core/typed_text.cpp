@@ -13,7 +13,9 @@ TypedCharacter TypedCharacterOf(std::uint32_t code) {
 }
 
 void TellMarksRefused(ShellContext& context) {
-  context.Box(kMarksRefusedText, BoxIcon::kExclamation);
+  // Not in a box: a box takes the keyboard, and the letters typed after the mark went into
+  // it, the blank pressing its OK.
+  context.dialogs.Notice(kMarksRefusedText);
 }
 
 }  // namespace orvik::client

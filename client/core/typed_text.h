@@ -1,7 +1,7 @@
 // What the user may put into a value by typing or pasting it into a text box of a screen (an
 // entry, the menu's selection box).
 //
-// GUI thread for the box, any thread for the rest. A control character has no place in a
+// GUI thread for the notice, any thread for the rest. A control character has no place in a
 // value: it would ride along to the engine or, as a carriage return, end the value early and
 // start another line; it is dropped without a word, as a text box that cannot show it would.
 // The marks 252, 253 and 254 split an item into subvalues, values and attributes: a value
@@ -24,11 +24,11 @@ enum class TypedCharacter { kKept, kDropped, kRefused };
 // for the box to show as it can).
 TypedCharacter TypedCharacterOf(std::uint32_t code);
 
-// The box that says why a mark typed or pasted into a box was left out (Latin-1).
+// What says why a mark typed or pasted into a box was left out (Latin-1).
 extern const char* const kMarksRefusedText;
 
-// Tells the user, in that box, that a mark was left out: the one way every text box of a
-// screen says so.
+// Tells the user, in a notice at the box he types in, that a mark was left out: the one way
+// every text box of a screen says so. The keys after it stay his box's.
 void TellMarksRefused(ShellContext& context);
 
 }  // namespace orvik::client

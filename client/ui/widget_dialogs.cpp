@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "screen_fit.h"
@@ -54,8 +55,8 @@ QStyle::StandardPixmap IconPixmap(QMessageBox::Icon icon) {
 bool TooBigForABox(const QString& text, const QRect& area) {
   const QFontMetrics metrics(QApplication::font("QMessageBox"));
   const int width = static_cast<int>(area.width() * kMostOfScreen);
-  const QRect needed =
-      metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs, text);
+  const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1 << 20),
+                                            Qt::TextWordWrap | Qt::TextExpandTabs, text);
   return needed.height() > area.height() * kMostOfScreen;
 }
 
@@ -80,24 +81,24 @@ BoxAnswer ScrollingBox(const QString& text, BoxButtons buttons, QMessageBox::Ico
   pane->setFocusPolicy(Qt::ClickFocus);  // the keys go to the buttons
   row->addWidget(pane, 1);
   layout->addLayout(row, 1);
-  auto* choices = new QDialogButtonBox(
-      buttons == BoxButtons::kYesNo ? QDialogButtonBox::Yes | QDialogButtonBox::No
-                                    : QDialogButtonBox::Ok,
-      &box);
+  auto* choices = new QDialogButtonBox(buttons == BoxButtons::kYesNo
+                                           ? QDialogButtonBox::Yes | QDialogButtonBox::No
+                                           : QDialogButtonBox::Ok,
+                                       &box);
   layout->addWidget(choices);
   BoxAnswer answer = buttons == BoxButtons::kYesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
   QObject::connect(choices, &QDialogButtonBox::clicked, &box, [&](QAbstractButton* button) {
     if (choices->standardButton(button) == QDialogButtonBox::Yes) answer = BoxAnswer::kYes;
     box.accept();
   });
-  QPushButton* main = choices->button(buttons == BoxButtons::kYesNo ? QDialogButtonBox::Yes
-                                                                     : QDialogButtonBox::Ok);
+  QPushButton* main =
+      choices->button(buttons == BoxButtons::kYesNo ? QDialogButtonBox::Yes : QDialogButtonBox::Ok);
   main->setDefault(true);
   main->setFocus();
   const QSize size(static_cast<int>(area.width() * kMostOfScreen),
                    static_cast<int>(area.height() * kMostOfScreen));
-  box.setGeometry(FitOnScreen(QRect(area.center() - QPoint(size.width(), size.height()) / 2, size),
-                              area));
+  box.setGeometry(
+      FitOnScreen(QRect(area.center() - QPoint(size.width(), size.height()) / 2, size), area));
   box.exec();
   return answer;
 }
@@ -118,6 +119,16 @@ BoxAnswer WidgetDialogs::MessageBox(const std::string& text, BoxButtons buttons,
   const int answer = box.exec();
   if (buttons == BoxButtons::kOk) return BoxAnswer::kOk;
   return answer == QMessageBox::Yes ? BoxAnswer::kYes : BoxAnswer::kNo;
+}
+
+void WidgetDialogs::Notice(const std::string& text) {
+  QWidget* at = QApplication::focusWidget();
+  if (at == nullptr) at = parent_;
+  if (at == nullptr) return;
+  constexpr int kShownMs = 8000;
+  QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())),
+                     QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), at,
+                     QRect(), kShownMs);
 }
 
 }  // namespace orvik::client

@@ -21,6 +21,8 @@ class WidgetDialogs final : public Dialogs {
 
   BoxAnswer MessageBox(const std::string& text, BoxButtons buttons, BoxIcon icon,
                        const std::string& title) override;
+  // A tip under the focused control for a few seconds (the mouse moving away leaves it).
+  void Notice(const std::string& text) override;
 
  private:
   QPointer<QWidget> parent_;

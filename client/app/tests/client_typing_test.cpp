@@ -37,5 +37,20 @@ TEST_F(ClientWindowTest, KeysTypedAheadOfTheScreensLandWhereSlowTypingPutsThem) 
   }
 }
 
+// A letter the store cannot hold (\xFC, \xFD and \xFE mark an item's parts) is left out with
+// a word at the entry; it never takes the keys after it: a box did, "ller" going into it and
+// the blank pressing its OK. What is stored is what the entry shows.
+TEST_F(ClientWindowTest, ARefusedLetterLeavesTheKeysAfterItInTheEntry) {
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(StartDemo());
+  ASSERT_NO_FATAL_FAILURE(OpenCustomerForm());
+  ASSERT_TRUE(x_.Keys({"alt+2"}));
+  ASSERT_TRUE(x_.Type("M\xFCller GmbH"));
+  ASSERT_TRUE(x_.Keys({"Return"}));
+  ASSERT_TRUE(WaitUntil([&] { return Customer("C100") == "Mller GmbH|5000"; }))
+      << Customer("C100");
+  EXPECT_TRUE(OnlyTheForm()) << "a box";
+}
+
 }  // namespace
 }  // namespace orvik::client::xtest

@@ -34,7 +34,10 @@ class FakeDialogs : public Dialogs {
     return buttons == BoxButtons::kYesNo ? BoxAnswer::kYes : BoxAnswer::kOk;
   }
 
+  void Notice(const std::string& text) override { notices.push_back(text); }
+
   std::vector<Box> boxes;
+  std::vector<std::string> notices;
   std::deque<BoxAnswer> answers;
   // Runs while the box is up, as the events a modal box lets through would.
   std::function<void(const Box&)> onBox;

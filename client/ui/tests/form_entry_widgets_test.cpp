@@ -156,30 +156,32 @@ TEST_F(FormEntryWidgetsTest, APastedValueLosesItsControlCharactersAndGoesAsOneLi
   EXPECT_THAT(link.sent, ElementsAre("2\r", "Bolt3s\r"));
 }
 
-// The item's marks, typed or pasted, are left out of the box with a box that says why: the
-// value shown is the value sent, and the engine never receives a mark inside one.
-TEST_F(FormEntryWidgetsTest, MarksTypedOrPastedAreRefusedWithABox) {
+// The item's marks, typed or pasted, are left out of the box with a notice that says why,
+// and the letters typed after one go on into the entry: a box took them, its OK pressed by a
+// blank. The value shown is the value sent, and the engine never receives a mark inside one.
+TEST_F(FormEntryWidgetsTest, MarksTypedOrPastedAreRefusedWithANotice) {
   Receive(kForm);
   Edit(2)->setFocus();
   Pump();
   Edit(2)->end(false);
   link.sent.clear();
-  Type(QString::fromLatin1("s\xFE"));
-  EXPECT_EQ(Edit(2)->text(), "Acme Ltds");
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, kMarksRefusedText);
-  EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::kExclamation);
+  Type(QString::fromLatin1("s\xFE") + " Co");
+  Pump();
+  EXPECT_EQ(Edit(2)->text(), "Acme Ltds Co");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_THAT(dialogs.notices, ElementsAre(kMarksRefusedText));
   EXPECT_TRUE(Edit(2)->hasFocus()) << "the keyboard stays in the entry";
-  // Pasted with the other two marks between letters: one box, the letters kept in order.
+  // Pasted with the other two marks between letters: one notice, the letters kept in order.
   QApplication::clipboard()->setText(QString::fromLatin1("Bo\xFDlt\xFC&\xFE Co"));
   Key(Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
   Key(Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+  Pump();
   EXPECT_EQ(Edit(2)->text(), "Bolt& Co");
-  EXPECT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.notices.size(), 2u);
   // Every other Latin-1 letter stays, 255 among them.
   Type(QString::fromLatin1("\xE9\xFF"));
   EXPECT_EQ(Edit(2)->text(), QString::fromLatin1("Bolt& Co\xE9\xFF"));
-  EXPECT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.notices.size(), 2u);
   Key(Qt::Key_Tab, Qt::NoModifier, "\t");
   Receive("<POSITION TOP=5 LEFT=20></TX>");
   EXPECT_THAT(link.sent, ElementsAre("2\r", "Bolt& Co\xE9\xFF\r"));

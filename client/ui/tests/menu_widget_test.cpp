@@ -209,12 +209,12 @@ TEST_F(MenuWidgetTest, ControlKeysInTheSelectionBoxNeverMakeASecondPick) {
   ctrl(Qt::Key_V, '\x16');
   EXPECT_EQ(box->text(), "34");
   EXPECT_TRUE(link.sent.empty());
-  // A mark is refused, with the box that says why.
+  // A mark is refused, with the notice that says why.
   Type(box, QString::fromLatin1("\xFE"));
   QCoreApplication::processEvents();
   EXPECT_EQ(box->text(), "34");
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, kMarksRefusedText);
+  ASSERT_EQ(dialogs.notices.size(), 1u);
+  EXPECT_EQ(dialogs.notices[0], kMarksRefusedText);
   Type(box, "\r");
   EXPECT_EQ(link.sent, (std::vector<std::string>{"34\r"}));
   // Typing goes on in the box once the form has the keyboard: a mark is refused there too.
@@ -223,8 +223,8 @@ TEST_F(MenuWidgetTest, ControlKeysInTheSelectionBoxNeverMakeASecondPick) {
   Type(&widget, QString::fromLatin1("\xFE") + "7");
   QCoreApplication::processEvents();
   EXPECT_EQ(box->text(), "7");
-  ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[1].text, kMarksRefusedText);
+  ASSERT_EQ(dialogs.notices.size(), 2u);
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(MenuWidgetTest, ExitAndQuitButtons) {

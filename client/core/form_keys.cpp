@@ -116,6 +116,13 @@ bool FormKeys::KeyDown(std::int32_t keyCode, std::int32_t shift) {
   return TabEnter(keyCode, shift);
 }
 
+void FormKeys::Send(const std::string& text) {
+  const std::string& eos = p_.shell.Context().settings.eos;
+  if (!eos.empty() && text.ends_with(eos) && p_.model.states.msState != state::kTerminal)
+    p_.shell.SetAwaitingReply(true);
+  p_.shell.Send(text);
+}
+
 FormKeys::Next FormKeys::ArrowVertical(std::int32_t& keyCode, std::int32_t& shift,
                                        const std::string& definition) {
   if (p_.controls.gridRow[0].visible) return Next::kStage2;

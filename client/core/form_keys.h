@@ -73,7 +73,9 @@ class FormKeys {
 
  private:
   enum class Next { kDone, kConsumed, kStage2 };
-  void Send(const std::string& text) { p_.shell.Send(text); }
+  // A key's definition: one that ends its line asks the program for an answer, as a pick
+  // does, and on a screen form the keys after it wait for that answer's screen.
+  void Send(const std::string& text);
   Next ArrowVertical(std::int32_t& keyCode, std::int32_t& shift, const std::string& definition);
   Next ArrowHorizontal(std::int32_t& keyCode, std::int32_t& shift, const std::string& definition);
   bool AltJump(std::int32_t keyCode);

@@ -52,5 +52,21 @@ TEST_F(ClientWindowTest, ARefusedLetterLeavesTheKeysAfterItInTheEntry) {
   EXPECT_TRUE(OnlyTheForm()) << "a box";
 }
 
+// A function key the engine defined, leading to a nomination screen: the screen waits for
+// what is typed, as it does when a typed line led there; the client answered it empty.
+TEST_F(ClientWindowTest, AFunctionKeysNominationScreenWaitsForTheAnswer) {
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  Enter("LOGTO shop");
+  Enter("FKEYNOM");
+  ASSERT_TRUE(WaitUntil([&] { return MenuItems().size() == 1; })) << "no menu";
+  ASSERT_TRUE(x_.Keys({"F5"}));
+  std::vector<Shade> entries;
+  ASSERT_TRUE(WaitEntries({Shade::kWhite}, &entries)) << ::testing::PrintToString(entries);
+  Enter("C200");
+  ASSERT_TRUE(WaitUntil([&] { return !Kept("F1").empty(); }));
+  EXPECT_EQ(Kept("F1"), "NOM|C200");
+}
+
 }  // namespace
 }  // namespace orvik::client::xtest

@@ -93,6 +93,24 @@ inline constexpr const char* kFormThenTerminalProgram = R"(function FORMEND() {
   CRT("kept " + v.value);
 }
 )";
+// FKEYNOM defines F5 (as NOM) on its menu; what F5 sends brings a nomination screen, whose
+// answer is kept with it in KEPT F1 as "sent|answer".
+inline constexpr const char* kFunctionKeyProgram = R"(function FKEYNOM() {
+  CRT("<INI F5=NOM><FORM TYPE=MENU STYLE=mdefault><PROGRAM NAME=FKEYNOM><C ACTION=1>On" +
+      "<ALT_SELECT>Pick</TX>", false);
+  var sent = Ref("");
+  IInput(sent);
+  CRT("<FORM TYPE=FUNCTION SCREEN=FULL><PROGRAM NAME=FKEYNOM><FORMHEADER>Tests,A value,T" +
+      "<POSITION TOP=4 LEFT=2>Value<POSITION TOP=4 LEFT=20><NOMINATE WIDTH=8 MAXLENGTH=8></TX>",
+      false);
+  var answer = Ref("");
+  IInput(answer);
+  var f = Ref("");
+  if (!OOpen("KEPT", f)) { ExecutePS("CREATE-FILE KEPT 1"); OOpen("KEPT", f); }
+  WWrite(sent.value + "|" + answer.value, f.value, "F1");
+  CRT("kept");
+}
+)";
 // SUBNOTE opens a sub-form and talks to it as a terminal: a prompt, a line read and kept in
 // KEPT S1; then the sub-form closes.
 inline constexpr const char* kSubformTextProgram = R"(function SUBNOTE() {
@@ -217,12 +235,14 @@ class ClientWindowTest : public ::testing::Test {
     std::ofstream(home_ / "formend.js") << kFormThenTerminalProgram;
     std::ofstream(home_ / "subnote.js") << kSubformTextProgram;
     std::ofstream(home_ / "layout.js") << kLayoutProgram;
+    std::ofstream(home_ / "fkeynom.js") << kFunctionKeyProgram;
     SetupOptions o;
     o.home = home_.string();
     o.catalog = {{"shop", "HOLD", "JavaScript", "hold.js HOLD"},
                  {"shop", "FORMEND", "JavaScript", "formend.js FORMEND"},
                  {"shop", "SUBNOTE", "JavaScript", "subnote.js SUBNOTE"},
-                 {"shop", "LAYOUT", "JavaScript", "layout.js LAYOUT"}};
+                 {"shop", "LAYOUT", "JavaScript", "layout.js LAYOUT"},
+                 {"shop", "FKEYNOM", "JavaScript", "fkeynom.js FKEYNOM"}};
     ASSERT_TRUE(RunSetup(
         o, [](const std::string&) {}, &error))
         << error;

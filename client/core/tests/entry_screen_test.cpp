@@ -151,6 +151,10 @@ TEST_F(EntryScreenTest, FunctionAndControlKeysSendTheirTexts) {
   settings.keyDefinitions[KeySlot::kPageDown] = "{ALT}+NEXT\r";
   link.sent.clear();
   Top().KeyDown(116, 0);
+  // A definition that ends its line waits for the program's answer, as a pick does: a screen
+  // drawn meanwhile must not take it for the user's.
+  EXPECT_TRUE(shell.AwaitingReply());
+  Receive("<ACTIONCODE></TX>");
   Top().KeyDown(117, 2);  // F6 has no definition
   Top().KeyDown(34, 0);   // the ALT+ form: only with Alt
   Top().KeyDown(34, 4);

@@ -176,6 +176,11 @@ bool GridEntry::ApplyEntry(std::int32_t i) {
     grid.SetText(std::to_string(row + 1));
     grid.SetCellAlignment(kAlignRightCentre);
   }
+  // On a GUIPLUS grid, the cell's value as the engine stored it, sent with the cell it opens
+  // for editing (the last row's, which has no next cell to move on to): shown before the edit
+  // takes it. A row dialog's cells go back as the grid holds them.
+  if (IsGuiPlus() && m.states.msState != state::kGridAddOn && !records.CellText(i).empty())
+    ApplyCell(i);
   grid.SetCol(col);
   grid.SetRow(row);
   p_.focus.focusEntry = GridEntryNumber();

@@ -245,6 +245,10 @@ TEST_F(GridScreenTest, AGuiPlusClickElsewhereSendsTheUnsentEditFirstAndStays) {
   Type("3");
   Key(vbkey::kEnter);
   EXPECT_THAT(link.sent, ElementsAre("7|3|3|3\r"));
+  // The last row's cell as stored, with no next cell: the cell the edit stays in shows it.
+  Receive("<GRIDCELL COL=3 ROW=3>30</TX>");
+  EXPECT_EQ(Grid().TextMatrix(3, 3), "30");
+  EXPECT_EQ(GridEntryControl().caption, "30");
 }
 
 TEST_F(GridScreenTest, ShiftArrowsWalkAGuiPlusGridAndAChangedCellIsSentFirst) {

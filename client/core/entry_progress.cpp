@@ -1,6 +1,8 @@
 // The closing steps of a data-entry draw: which entries are open, which is marked done and
 // which gets the focus, what the function buttons offer, and the navigation history.
 
+#include <utility>
+
 #include "colours.h"
 #include "entry_controls.h"
 #include "form_layout.h"
@@ -156,7 +158,9 @@ void FunctionLayout::FocusOpenScreen() {
 // already gets no activation that would bring it later, and one that is not takes it to the
 // entry when it becomes active.
 void FunctionLayout::GiveFocus(std::int32_t entry) {
+  const bool was = std::exchange(p_.focus.focusByProgram, true);
   p_.window.FocusEntryControl(entry);
+  p_.focus.focusByProgram = was;
   if (!p_.focus.formActive) p_.focus.focusOnActivate = entry;
 }
 

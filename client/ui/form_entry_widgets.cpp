@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <utility>
 
 #include "control_mirror.h"
 #include "text_box_value.h"
@@ -64,10 +65,17 @@ std::int32_t FormEntryWidgets::EntryOf(const QWidget* widget) const {
 void FormEntryWidgets::FocusChanged(QWidget* now) {
   if (now == nullptr || !form_->isAncestorOf(now)) return;  // another window: no validation
   const std::int32_t entry = EntryOf(now);
+  // A move the program made stays the program's when it reaches the core: it neither sends
+  // the entry left nor takes the one reached for the user's (after a refused write the engine
+  // puts the cursor back, and the untouched entry the user had tabbed to went out).
+  const bool byProgram = core_.Focus().focusByProgram;
   QMetaObject::invokeMethod(
       this,
-      [this, entry] {
+      [this, entry, byProgram] {
+        FormFocus& focus = core_.Focus();
+        const bool was = std::exchange(focus.focusByProgram, focus.focusByProgram || byProgram);
         core_.Entries().FocusMoved(entry);
+        focus.focusByProgram = was;
         Mirror();
       },
       Qt::QueuedConnection);

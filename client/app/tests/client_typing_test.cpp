@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "port.h"
+#include "port_access.h"
+#include "variant.h"
 #include "window_fixture.h"
 
 namespace orvik::client::xtest {
@@ -47,8 +50,7 @@ TEST_F(ClientWindowTest, ARefusedLetterLeavesTheKeysAfterItInTheEntry) {
   ASSERT_TRUE(x_.Keys({"alt+2"}));
   ASSERT_TRUE(x_.Type("M\xFCller GmbH"));
   ASSERT_TRUE(x_.Keys({"Return"}));
-  ASSERT_TRUE(WaitUntil([&] { return Customer("C100") == "Mller GmbH|5000"; }))
-      << Customer("C100");
+  ASSERT_TRUE(WaitUntil([&] { return Customer("C100") == "Mller GmbH|5000"; })) << Customer("C100");
   EXPECT_TRUE(OnlyTheForm()) << "a box";
 }
 
@@ -66,6 +68,40 @@ TEST_F(ClientWindowTest, AFunctionKeysNominationScreenWaitsForTheAnswer) {
   Enter("C200");
   ASSERT_TRUE(WaitUntil([&] { return !Kept("F1").empty(); }));
   EXPECT_EQ(Kept("F1"), "NOM|C200");
+}
+
+// A change refused because another session holds the record: after OK on the box, the
+// client sends nothing the user did not change; it sent the untouched credit limit and the
+// name again, silent writes or box after box.
+TEST_F(ClientWindowTest, AfterARefusedWriteOnlyWhatTheUserChangesIsSent) {
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(StartDemo());
+  std::shared_ptr<Port> other = Port::Create(home_.string());
+  port_access::SetLogin(*other, "demo", "demo");
+  ASSERT_TRUE(port_access::ConnectAccount(*other, "dm"));
+  ASSERT_TRUE(port_access::ValidateLogin(*other));
+  ASSERT_TRUE(port_access::ConnectAccount(*other, "shop"));
+  Variant file, item;
+  ASSERT_TRUE(other->OOpen(Variant("DEMOCUST"), file));
+  ASSERT_TRUE(other->RReadU(item, file, Variant("C100")));
+  ASSERT_NO_FATAL_FAILURE(OpenCustomerForm());
+  ASSERT_TRUE(x_.Keys({"alt+2"}));
+  Enter("Held Name");
+  ASSERT_NE(x_.WaitWindow(Pid(), "^OrvikLink$"), 0u) << "no box";
+  ASSERT_TRUE(x_.Keys({"Return"}));
+  ASSERT_TRUE(x_.WaitNoWindow(Pid(), "^OrvikLink$", 5s)) << "box after box";
+  WaitUntil([] { return false; }, 1500ms);  // whatever the client would send by itself
+  EXPECT_TRUE(OnlyTheForm()) << "box after box";
+  const std::string log = MonitorLog();
+  const std::size_t box = log.find("<MSGBOX TYPE=ERROR>");
+  ASSERT_NE(box, std::string::npos) << log;
+  // Only the box's OK went out after it.
+  std::vector<std::string> sent;
+  for (std::size_t at = log.find("TX :", box); at != std::string::npos;
+       at = log.find("TX :", at + 4))
+    sent.push_back(log.substr(at + 4, log.find('\n', at) - at - 4));
+  EXPECT_EQ(sent, std::vector<std::string>{""}) << log.substr(box, 2000);
+  EXPECT_EQ(Customer("C100"), "Acme Ltd|5000");
 }
 
 }  // namespace

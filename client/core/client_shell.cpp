@@ -76,7 +76,21 @@ void ClientShell::SendData() {
   // A menu or form shows what its user answered; only the terminal screen draws the echo.
   ScreenFormCore* top = Top();
   const bool echoed = top == nullptr || top->Model().states.msState == state::kTerminal;
+  if (echoed) NoteTerminalLine(context_.dataToSend);
   link_.Send(context_.dataToSend, echoed);
+}
+
+void ClientShell::NoteTerminalLine(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!typedLine_.empty()) lastTerminalLine_ = UpperCase(TrimBlanks(typedLine_));
+      typedLine_.clear();
+    } else if (c == '\b' || c == '\x7F') {
+      if (!typedLine_.empty()) typedLine_.pop_back();
+    } else if (typedLine_.size() < kMostLineNoted) {
+      typedLine_ += c;
+    }
+  }
 }
 
 void ClientShell::SetAwaitingReply(bool awaiting) {
@@ -132,7 +146,11 @@ void ClientShell::Disconnect() {
   if (ending_) return;
   ending_ = true;
   link_.Release();
-  context_.dialogs.MessageBox(kDisconnectingBox, BoxButtons::kOk, BoxIcon::kNone);
+  // The user's own OFF ends the session and the program; the box is for a session that ended
+  // without being asked to.
+  const std::string& last = lastTerminalLine_;
+  if (last != "OFF" && last != "LO" && last != "EXIT")
+    context_.dialogs.MessageBox(kDisconnectingBox, BoxButtons::kOk, BoxIcon::kNone);
   host_.EndProgram(0);
 }
 

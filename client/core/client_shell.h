@@ -102,6 +102,8 @@ class ClientShell final : public ShellServices {
   void TakeOutput();
   void Tick(bool counting);
   void SendData();
+  // Keeps the last line the user sent at the terminal (upper case, trimmed).
+  void NoteTerminalLine(std::string_view text);
   void Disconnect();
   void End();
   void SubformMarkers();
@@ -124,6 +126,9 @@ class ClientShell final : public ShellServices {
   std::string stateMain_ = "LOGON";
   std::string msRX_;
   bool awaitingReply_ = false;
+  std::string typedLine_;         // what the user has typed at the terminal since his last Enter
+  std::string lastTerminalLine_;  // the last line he ended
+  static constexpr std::size_t kMostLineNoted = 64;
   bool ending_ = false;
   bool creatingForm_ = false;
   std::vector<std::unique_ptr<ScreenFormHandle>> forms_;  // SubformStack

@@ -127,7 +127,7 @@ TEST_F(ClientProgramTest, LogsInListsTheFilesAndEndsOnOff) {
   Type(form, "OFF\r");
   ASSERT_TRUE(WaitFor([&] { return ended.has_value(); })) << Screen(program);
   EXPECT_EQ(*ended, 0);
-  EXPECT_EQ(answerer.texts, std::vector<std::string>{"OrvikEngine disconnecting"});
+  EXPECT_TRUE(answerer.texts.empty()) << "OFF asked for no box";
   EXPECT_TRUE(program.PortFinished());
   EXPECT_EQ(RegistryLines(), "") << "the session left the user registry";
 }

@@ -146,8 +146,7 @@ TEST_F(ClientWindowTest, TheScreensFitTheWindowAndTheScreen) {
     ASSERT_TRUE(x_.WaitNoWindow(Pid(), "^OrvikLink$")) << "the box stays";
     if (session == 0) {
       Enter("OFF");
-      ASSERT_NO_FATAL_FAILURE(AnswerBox("Return"));
-      ASSERT_TRUE(client_.waitForFinished(20000));
+      ASSERT_TRUE(client_.waitForFinished(5000));
     }
   }
 

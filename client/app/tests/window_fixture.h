@@ -452,12 +452,11 @@ class ClientWindowTest : public ::testing::Test {
     return QueryOne(home_ / "JetMDB" / "locks.db", "SELECT group_concat(UserInst) FROM locks");
   }
 
-  // OFF at the terminal: the engine says farewell in a box, the program ends, the session
-  // with it.
+  // OFF at the terminal: the session ends and the program with it, at once, with no box to
+  // answer (the words a lost session shows).
   void LogOffAtTheTerminal() {
     Enter("OFF");
-    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return"));  // "OrvikEngine disconnecting"
-    ASSERT_TRUE(client_.waitForFinished(20000)) << "the program goes on after OFF";
+    ASSERT_TRUE(client_.waitForFinished(5000)) << "the program goes on after OFF";
     EXPECT_EQ(client_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(client_.exitCode(), 0);
     EXPECT_EQ(Registry(), "") << "the session's registry line stays";

@@ -109,6 +109,17 @@ TEST_F(ShellTest, AHangUpReleasesThePortBeforeItsBoxAndEndsTheProgram) {
   EXPECT_EQ(Raster().RowText(0), "");  // not dispatched
 }
 
+// The user's own OFF, LO or EXIT ends the program without the box a lost session shows.
+TEST_F(ShellTest, AHangUpAfterTheUsersOffEndsWithoutABox) {
+  StartToFirstForm();
+  for (const char c : std::string("of\bFF\r")) shell.Send(std::string(1, c));
+  link.hungUp = true;
+  Engine("");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(link.releases, 1);
+  EXPECT_EQ(host.endCode, 0);
+}
+
 TEST_F(ShellTest, TextDispatchedInsideABoxIsNotDispatchedAgain) {
   StartToFirstForm();
   settings.timeout = 0.3f;

@@ -20,6 +20,7 @@
 #include "screen_print.h"
 #include "text_box_value.h"
 #include "twips.h"
+#include "typed_text.h"
 #include "widget_look.h"
 
 namespace orvik::client {
@@ -152,8 +153,8 @@ void ScreenFormWidget::SetMaximized() {
   if (!isMaximized()) {
     const QRect area = InsideArea(this);
     const QSize size = area.size() * 3 / 4;
-    setGeometry(FitOnScreen(QRect(area.center() - QPoint(size.width(), size.height()) / 2, size),
-                            area));
+    setGeometry(
+        FitOnScreen(QRect(area.center() - QPoint(size.width(), size.height()) / 2, size), area));
   }
   setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -166,11 +167,11 @@ void ScreenFormWidget::SetBoxGeometry(double left, double top, double width, dou
     return std::min(static_cast<int>(std::lround(ClampedPixels(std::abs(twips)))), most);
   };
   // On the screen, wherever the engine puts it.
-  setGeometry(FitOnScreen(
-      QRect(static_cast<int>(std::lround(ClampedPixels(std::min(left, left + width)))),
-            static_cast<int>(std::lround(ClampedPixels(std::min(top, top + height)))),
-            extent(width, canvas_.width()), extent(height, canvas_.height())),
-      InsideArea(this)));
+  setGeometry(
+      FitOnScreen(QRect(static_cast<int>(std::lround(ClampedPixels(std::min(left, left + width)))),
+                        static_cast<int>(std::lround(ClampedPixels(std::min(top, top + height)))),
+                        extent(width, canvas_.width()), extent(height, canvas_.height())),
+                  InsideArea(this)));
 }
 
 void ScreenFormWidget::Show() {
@@ -444,6 +445,11 @@ void ScreenFormWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool ScreenFormWidget::FormKey(QKeyEvent* event) {
+  // The terminal types what is pasted, as if typed: Ctrl+V sent character 22.
+  if (event->matches(QKeySequence::Paste) && core_.Model().states.msState == state::kTerminal) {
+    PasteAtTheTerminal();
+    return true;
+  }
   const std::int32_t code = KeyCodeOf(*event);
   if (code != 0 && core_.KeyDown(code, ShiftOf(*event))) return true;
   bool taken = true;
@@ -464,6 +470,23 @@ bool ScreenFormWidget::FormKey(QKeyEvent* event) {
   }
   ControlsChanged();
   return taken;
+}
+
+void ScreenFormWidget::PasteAtTheTerminal() {
+  QString text = QApplication::clipboard()->text();
+  text.replace("\r\n", "\r").replace('\n', '\r');
+  bool refused = false;
+  for (const QChar c : text) {
+    const std::uint32_t code = c.unicode();
+    // A line break ends the line, as Enter does; a character the store cannot hold is left out.
+    if (code != '\r' && TypedCharacterOf(code) != TypedCharacter::kKept) {
+      refused = refused || TypedCharacterOf(code) == TypedCharacter::kRefused;
+      continue;
+    }
+    core_.KeyPress(code <= 255 ? static_cast<std::int32_t>(code) : '?');
+  }
+  if (refused) core_.MarksRefused();
+  ControlsChanged();
 }
 
 void ScreenFormWidget::keyPressEvent(QKeyEvent* event) { FormKey(event); }

@@ -132,6 +132,8 @@ class ScreenFormWidget final : public QWidget, public ScreenWindow, public Termi
   // Keys on the form or on the selection box: the core first, then Enter and Esc press the
   // default and cancel buttons. True when the key was taken.
   bool FormKey(QKeyEvent* event);
+  // The clipboard's text typed at the terminal, line breaks as Enter.
+  void PasteAtTheTerminal();
   void ClosePopups();
   void PaintPage();
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "port.h"
 #include "port_access.h"
 #include "variant.h"
@@ -102,6 +105,19 @@ TEST_F(ClientWindowTest, AfterARefusedWriteOnlyWhatTheUserChangesIsSent) {
     sent.push_back(log.substr(at + 4, log.find('\n', at) - at - 4));
   EXPECT_EQ(sent, std::vector<std::string>{""}) << log.substr(box, 2000);
   EXPECT_EQ(Customer("C100"), "Acme Ltd|5000");
+}
+
+// What is pasted at the terminal is typed there, a line break as Enter: Ctrl+V sent the
+// control character 22 instead.
+TEST_F(ClientWindowTest, TextPastedAtTheTerminalIsTyped) {
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  Enter("LOGTO shop");
+  Enter("SUBNOTE");
+  ASSERT_NE(x_.WaitWindow(Pid(), "^SubForm$"), 0u) << "no sub-form";
+  QGuiApplication::clipboard()->setText("pasted note\n");
+  ASSERT_TRUE(x_.Keys({"ctrl+v"}));
+  EXPECT_TRUE(WaitUntil([&] { return Kept("S1") == "pasted note"; })) << Kept("S1");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "typed_text.h"
 #include "about.h"
 #include "colours.h"
 #include "entry_controls.h"
@@ -13,6 +12,7 @@
 #include "menu_draw.h"
 #include "rx_process.h"
 #include "styles.h"
+#include "typed_text.h"
 
 namespace orvik::client {
 
@@ -65,10 +65,10 @@ void ScreenFormCore::Load() {
   // The host the monitor's connect chose; else the engine home the session runs on, which
   // tells the client's windows apart when several homes are served on one desktop.
   const std::string& home = context.settings.engineHome;
-  window_.SetCaption("Connected to " + (shell_.RemoteHost().empty() && !home.empty()
-                                            ? home
-                                            : shell_.RemoteHost() + ":" +
-                                                  std::to_string(shell_.RemotePort())));
+  window_.SetCaption("Connected to " +
+                     (shell_.RemoteHost().empty() && !home.empty()
+                          ? home
+                          : shell_.RemoteHost() + ":" + std::to_string(shell_.RemotePort())));
   window_.SetMaximized();
   focus_.focusOnActivate = -1;
   controls_.PlaceMenuPanels(surface_.ScaleWidth(), surface_.ScaleHeight(), shell_.CellHeight());
@@ -130,6 +130,11 @@ void ScreenFormCore::PutSearchValue(std::int32_t entry, const std::string& value
 }
 
 void ScreenFormCore::MarksRefused() { TellMarksRefused(shell_.Context()); }
+
+void ScreenFormCore::PasteCut(std::int32_t length) {
+  shell_.Context().dialogs.Notice("This entry holds " + std::to_string(length) +
+                                  " characters: what was pasted was cut to fit.");
+}
 
 void ScreenFormCore::FnScreenPrintClick() {
   if (!shell_.AwaitingReply()) ScreenPrint();

@@ -106,6 +106,9 @@ class ScreenFormCore final : public ScreenForm,
 
   // A mark was typed or pasted into a text box of the screen and left out: the user is told.
   void MarksRefused();
+  // Text pasted into an entry that holds at most `length` characters was cut to fit: the user
+  // is told where he looks.
+  void PasteCut(std::int32_t length);
 
   // The search button (cmdFnSearch), and the screen print (F11 and the print buttons): the
   // form's image on the printer, or a box that says why it could not be printed.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <utility>
@@ -228,6 +229,13 @@ bool FormEntryWidgets::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (formKey_(key)) return true;
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return true;
+    // The entry cuts a paste longer than it may hold: what was left out is said.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit != nullptr && key->matches(QKeySequence::Paste) && edit->maxLength() < kNoMaxLength &&
+        !edit->isReadOnly()) {
+      const qsizetype room = edit->maxLength() - edit->text().size() + edit->selectedText().size();
+      if (QApplication::clipboard()->text().size() > room) core_.PasteCut(edit->maxLength());
+    }
   }
   return QObject::eventFilter(watched, event);
 }

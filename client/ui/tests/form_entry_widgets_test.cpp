@@ -187,6 +187,23 @@ TEST_F(FormEntryWidgetsTest, MarksTypedOrPastedAreRefusedWithANotice) {
   EXPECT_THAT(link.sent, ElementsAre("2\r", "Bolt& Co\xE9\xFF\r"));
 }
 
+// A paste longer than the entry may hold is cut to fit, and the user is told so: the rest
+// went without a word.
+TEST_F(FormEntryWidgetsTest, APasteCutToTheEntrysLengthIsSaid) {
+  std::string form = kForm;
+  form.replace(form.find("<TEXTBOX WIDTH=30>"), 18, "<TEXTBOX WIDTH=30 MAXLENGTH=8>");
+  Receive(form);
+  Edit(2)->setFocus();
+  Pump();
+  QApplication::clipboard()->setText("Bolt Brothers");
+  Key(Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+  Key(Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+  Pump();
+  EXPECT_EQ(Edit(2)->text(), "Bolt Bro");
+  EXPECT_THAT(dialogs.notices,
+              ElementsAre("This entry holds 8 characters: what was pasted was cut to fit."));
+}
+
 TEST_F(FormEntryWidgetsTest, EscPressesQuitOnAnOpenScreen) {
   Receive(kForm);
   Edit(2)->setFocus();

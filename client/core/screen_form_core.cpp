@@ -131,6 +131,12 @@ void ScreenFormCore::PutSearchValue(std::int32_t entry, const std::string& value
 
 void ScreenFormCore::MarksRefused() { TellMarksRefused(shell_.Context()); }
 
+void ScreenFormCore::NoEntryChosen() {
+  shell_.Context().dialogs.Notice(
+      "No entry is chosen for what you type: Alt and the entry's number, or a click on it, puts "
+      "the cursor there.");
+}
+
 void ScreenFormCore::PasteCut(std::int32_t length) {
   shell_.Context().dialogs.Notice("This entry holds " + std::to_string(length) +
                                   " characters: what was pasted was cut to fit.");

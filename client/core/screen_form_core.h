@@ -109,6 +109,9 @@ class ScreenFormCore final : public ScreenForm,
   // Text pasted into an entry that holds at most `length` characters was cut to fit: the user
   // is told where he looks.
   void PasteCut(std::int32_t length);
+  // A character was typed on a data-entry screen with no entry chosen: the user is told how to
+  // choose one, instead of the key going nowhere.
+  void NoEntryChosen();
 
   // The search button (cmdFnSearch), and the screen print (F11 and the print buttons): the
   // form's image on the printer, or a box that says why it could not be printed.

@@ -468,6 +468,14 @@ bool ScreenFormWidget::FormKey(QKeyEvent* event) {
       taken = false;  // the focused control types it
     }
   }
+  // On a data-entry screen whose keyboard no entry has, what is typed would go nowhere.
+  const ScreenStates& st = core_.Model().states;
+  const QWidget* focused = window()->focusWidget();
+  if (!taken && !event->text().isEmpty() && event->text()[0].isPrint() &&
+      st.msState.starts_with("FORM") && st.msFormState != state::kMenu &&
+      (focused == nullptr || focused == this || focused == page_)) {
+    core_.NoEntryChosen();
+  }
   ControlsChanged();
   return taken;
 }

@@ -204,6 +204,19 @@ TEST_F(FormEntryWidgetsTest, APasteCutToTheEntrysLengthIsSaid) {
               ElementsAre("This entry holds 8 characters: what was pasted was cut to fit."));
 }
 
+// Letters typed on a data-entry screen with no entry chosen would go nowhere: the user is
+// told how to choose one, and nothing is sent.
+TEST_F(FormEntryWidgetsTest, KeysTypedWithNoEntryChosenAreTold) {
+  Receive(kForm);
+  widget.setFocus();
+  Pump();
+  link.sent.clear();
+  Type("lost");
+  EXPECT_EQ(dialogs.notices.size(), 4u);
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_EQ(Edit(2)->text(), "Acme Ltd");
+}
+
 TEST_F(FormEntryWidgetsTest, EscPressesQuitOnAnOpenScreen) {
   Receive(kForm);
   Edit(2)->setFocus();

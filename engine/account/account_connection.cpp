@@ -204,15 +204,17 @@ bool AccountConnection::FindInCatalog(std::string_view verb) {
   return !catalog_->AtEOF();
 }
 
-void AccountConnection::LoadTableList() {
+Status AccountConnection::LoadTableList() {
   tableList_.clear();
-  if (!connection_) return;
+  if (!connection_) return Status::Ok();
   try {
     tableList_ = TableListOf(*connection_);
   } catch (...) {
-    // An empty list, not a list of no tables: LISTF and OOpen say what they cannot find.
+    // An empty list, not a list of no tables: OOpen says what it cannot find, LISTF why.
     tableList_.clear();
+    return Status::OfCurrentException();
   }
+  return Status::Ok();
 }
 
 bool AccountConnection::TableListHas(std::string_view file) const {

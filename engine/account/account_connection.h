@@ -105,7 +105,9 @@ class AccountConnection {
   // The tables: character 254 before each name and one more at the end; empty after a
   // failed listing.
   const std::string& TableList() const { return tableList_; }
-  void LoadTableList();
+  // Lists the tables anew; the failure when they cannot be listed (the server is gone), which
+  // is no empty account.
+  Status LoadTableList();
   // Whether the table list holds the table that statements name `file` by.
   bool TableListHas(std::string_view file) const;
   // Whether `driver`'s account holds that table.

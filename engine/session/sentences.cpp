@@ -123,10 +123,10 @@ std::string Session::RunSentence(std::string& sentence, const std::vector<std::s
     return list;
   }
   if (OneOf(verb, {"LISTF", "LISTFILE", "LISTFILES", "LIST_FILES", "LIST.FILES", "LIST-FILES"})) {
-    account.LoadTableList();
+    const Status listed = account.LoadTableList();
     const std::string& list = account.TableList();
-    if (list.empty()) {
-      Report(NoFiles());
+    if (!listed.ok() || list.empty()) {
+      Report(listed.ok() ? NoFiles() : listed);
       return "ERROR";
     }
     return list.size() < 2 ? std::string() : list.substr(1, list.size() - 2);

@@ -150,8 +150,11 @@ void Session::RunTclVerb(const std::string& line) {
         terminal.Send(ListFrame("LISTA = List of Accounts/Databases", list, gui));
       }
     } else if (StartsWith(v, "LISTF")) {
-      account.LoadTableList();
-      if (account.TableList().empty()) {
+      // A listing that failed is said as it failed: "no files" would be a wrong answer.
+      const Status listed = account.LoadTableList();
+      if (!listed.ok()) {
+        terminal.Send(crlf + listed.Message() + crlf);
+      } else if (account.TableList().empty()) {
         terminal.Send(crlf + NoFiles().Message() + crlf);
       } else {
         terminal.Send(ListFrame("LISTF = List of Files/Tables", account.TableList(), gui));

@@ -128,6 +128,11 @@ TEST_F(RecordedConnectionTest, AFailedTableListIsEmptyNotAnEmptyList) {
   auto port = MakePort("[Global]\nDataStore=MSSQL\n");
   ASSERT_TRUE(ConnectAccount(*port, "dm"));
   EXPECT_EQ(Parts(*port).account.TableList(), "");
+  // LISTF says why, not "[910] no files found in this account": a wrong answer.
+  Last().Queue(Answer::Error(-2147467259, "server gone away", "ListTables"));
+  std::string sentence = "LISTF";
+  EXPECT_EQ(port->ExecutePS(sentence), "ERROR");
+  EXPECT_EQ(port->ErrorDetail(), "[-2147467259] server gone away");
 }
 
 TEST_F(RecordedConnectionTest, CatalogMissingIsNotAFailure) {

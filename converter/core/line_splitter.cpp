@@ -84,10 +84,7 @@ bool JumpTargetEnds(const std::string& out, std::string_view rest) {
   if (next != std::string_view::npos && rest[next] != ';') return false;
   if (out.empty() || IsBlank(out.back())) return false;
   const std::vector<std::string> words = SplitWords(UpperText(out));
-  if (words.size() < 2) return false;
-  const std::string& jump = words[words.size() - 2];
-  return jump == "GOSUB" || jump == "GOTO" ||
-         (jump == "TO" && words.size() > 2 && words[words.size() - 3] == "GO");
+  return words.size() >= 2 && JumpsToLabel(words, words.size() - 2);
 }
 
 // What the statements of one line share: IF C THEN S1 ; S2 ELSE makes the THEN clause a
@@ -229,12 +226,10 @@ struct CodeEnd {
   std::size_t cut = 0;    // where a comment behind ";" begins; the line's size when none
   int parentheses = 0;    // still open at the end
   std::string opener;     // the first word of the code's last statement, upper case
-  std::string lastWord;   // its last word and the one in front, upper case
-  std::string wordBefore;
+  std::string lastWord;   // its last word, upper case
+  bool lastNamesLabel = false;  // that word is the label a GOSUB or GOTO names
   bool clause = false;    // THEN or ELSE stands in that statement
 };
-
-bool IsJump(std::string_view word) { return word == "GOSUB" || word == "GOTO" || word == "TO"; }
 
 CodeEnd ReadCodeEnd(const std::string& line) {
   CodeEnd e;
@@ -275,7 +270,7 @@ CodeEnd ReadCodeEnd(const std::string& line) {
   std::vector<std::string> words = SplitWords(UpperText(code.substr(start, e.end - start)));
   if (!words.empty()) e.opener = words.front();
   if (!words.empty()) e.lastWord = words.back();
-  if (words.size() > 1) e.wordBefore = words[words.size() - 2];
+  e.lastNamesLabel = words.size() > 1 && JumpsToLabel(words, words.size() - 2);
   for (const std::string& w : words) e.clause = e.clause || w == "THEN" || w == "ELSE";
   return e;
 }
@@ -291,7 +286,7 @@ bool GoesOn(const std::string& line, const CodeEnd& e, const std::string& next) 
                                                   "GT",  "LE", "GE", "MATCH", "MATCHES"};
   // GOSUB MATCH jumps to a label of that name.
   for (std::string_view w : kJoining)
-    if (e.lastWord == w && e.lastWord != e.opener && !IsJump(e.wordBefore)) return true;
+    if (e.lastWord == w && e.lastWord != e.opener && !e.lastNamesLabel) return true;
   return e.opener == "IF" && !e.clause && (next == "THEN" || next == "ELSE");
 }
 

@@ -153,8 +153,9 @@ std::string StatementTranslator::TokenizeAndJoinLine(const Work& work,
                                                      int& strings) {
   Tokens.Reset();
   bool label = false;  // the word names a label: GOSUB MATCH jumps to MATCH, no keyword
+  std::vector<std::string> upperWords;
+  for (const std::string& w : words) upperWords.push_back(UpperText(w));
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string upper = UpperText(words[i]);
     if (label && words[i] != ",") {
       Tokens.Add(ReadsAsNumber(words[i]) && words[i].find('.') == std::string::npos
                      ? clsToken(words[i], ttype::kNumber)
@@ -162,10 +163,7 @@ std::string StatementTranslator::TokenizeAndJoinLine(const Work& work,
       label = i + 1 < words.size() && words[i + 1] == ",";  // ON X GOSUB A, B
       continue;
     }
-    if (!label) {
-      label = upper == "GOSUB" || upper == "GOTO" ||
-              (upper == "TO" && i > 0 && UpperText(words[i - 1]) == "GO");
-    }
+    label = label || JumpsToLabel(upperWords, i);
     if (label) {
       Tokens.Add(MakeToken(words[i], i == 0));
     } else if (StartsWith(words[i], "\"")) {

@@ -167,6 +167,12 @@ bool ReadsAsNumber(std::string_view word) {
   return true;
 }
 
+bool JumpsToLabel(const std::vector<std::string>& upperWords, std::size_t at) {
+  if (at >= upperWords.size()) return false;
+  const std::string& w = upperWords[at];
+  return w == "GOSUB" || w == "GOTO" || (w == "TO" && at > 0 && upperWords[at - 1] == "GO");
+}
+
 std::string LabelName(std::string_view label) {
   std::string name;
   for (char c : label) name += c == '.' ? '_' : c;

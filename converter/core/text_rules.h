@@ -73,6 +73,9 @@ std::vector<std::string> SplitAt(std::string_view text, char delimiter);
 // GIRAR_FIGURA, 10.5).
 bool IsLabelCharacter(char c);
 
+// Whether words[at] (upper case) is a jump's verb, the label named after it: GOSUB, GOTO, or
+// the TO of GO TO.
+bool JumpsToLabel(const std::vector<std::string>& upperWords, std::size_t at);
 // The name VB knows a label by: 10.5 is L10_5 (a VB label is no number with a point),
 // OPEN.FILES is OPEN_FILES, 100 stays 100. Case is kept.
 std::string LabelName(std::string_view label);

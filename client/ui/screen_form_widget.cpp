@@ -487,8 +487,9 @@ void ScreenFormWidget::PasteAtTheTerminal() {
   for (const QChar c : text) {
     const std::uint32_t code = c.unicode();
     // A line break ends the line, as Enter does; a character the store cannot hold is left out.
-    if (code != '\r' && TypedCharacterOf(code) != TypedCharacter::kKept) {
-      refused = refused || TypedCharacterOf(code) == TypedCharacter::kRefused;
+    const TypedCharacter fate = TypedCharacterOf(code);
+    if (code != '\r' && fate != TypedCharacter::kKept) {
+      refused = refused || fate == TypedCharacter::kRefused;
       continue;
     }
     core_.KeyPress(code <= 255 ? static_cast<std::int32_t>(code) : '?');

@@ -257,9 +257,8 @@ TEST_F(Translator, ClausesOnLinesOfTheirOwnKeepTheirIf) {
        {"IF A THEN", "'-- END, its ELSE on the next line", "  ", "' why", "Else", "END If",
         "Exit Sub  ' === END ==="}},
       {{"LOCATE X IN L SETTING P THEN", "  END", "  ELSE IF B THEN", "  END", "END"},
-       {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN",
-        "  '-- END, its ELSE on the next line", "  Else \r\n    IF B THEN",
-        "  END If\r\n  End If", "Exit Sub  ' === END ==="}},
+       {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN", "  '-- END, its ELSE on the next line",
+        "  Else \r\n    IF B THEN", "  END If\r\n  End If", "Exit Sub  ' === END ==="}},
       // A block opened by the one statement of a one-line If.
       {{"IF A THEN READ R FROM F, K ELSE", "END", "END"},
        {"IF A THEN\r\nIf Not RREAD ( R , F , K ) Then", "END If\r\nEnd If",
@@ -274,6 +273,17 @@ TEST_F(Translator, ClausesOnLinesOfTheirOwnKeepTheirIf) {
       {{"LOCATE X IN L SETTING P THEN CRT P", "ELSE CRT 1", "END"},
        {"IF LOCATE( X , \"IN\", L , \"SETTING\", P ) THEN\r\nCRT P", "Else \r\n  CRT 1\r\n  End If",
         "Exit Sub  ' === END ==="}},
+      // A file verb whose clauses come on the lines below it: they go on its If. An ELSE with
+      // its statement ends it, a THEN with its statement and no ELSE too; an ELSE ending its
+      // line leaves it for the END.
+      {{"READ R FROM F, K", "ELSE R = ''", "END"},
+       {"If RREAD ( R , F , K ) Then", "Else \r\n  R = \"\"\r\n  End If",
+        "Exit Sub  ' === END ==="}},
+      {{"READVU V FROM F, K, 2", "THEN CRT V", "ELSE", "  V = ''", "END", "END"},
+       {"If RREADVU ( V , F , K , 2 ) Then", "CRT V", "Else", "  V = \"\"", "END If",
+        "Exit Sub  ' === END ==="}},
+      {{"READU R FROM F, K", "THEN CRT R", "CRT 'x'", "END"},
+       {"If RREADU ( R , F , K ) Then", "CRT R\r\nEnd If", "CRT \"x\"", "Exit Sub  ' === END ==="}},
   };
   for (const auto& [source, want] : kCases) {
     tr.StartConversion();
@@ -529,30 +539,6 @@ TEST_F(Translator, ReadLockedIsOneBalancedBlock) {
   tr.SeeNextLine("");
   EXPECT_EQ(Line("THEN CRT 'ok'"), "ElseIf ReadFound1 Then\r\nCRT \"ok\"\r\nEnd If");
   EXPECT_EQ(tr.OpenIfCount, 0);
-}
-
-TEST_F(Translator, ClausesOnTheLinesBelowTheirVerbGoOnItsIf) {
-  tr.SeeNextLine("ELSE R = ''");
-  EXPECT_EQ(Line("READ R FROM F, K"), "If RREAD ( R , F , K ) Then");
-  EXPECT_EQ(Line("ELSE R = ''"), "Else \r\n  R = \"\"\r\n  End If");
-  EXPECT_EQ(tr.OpenIfCount, 0);
-  // A THEN with its statement, an ELSE ending the line after it: END closes the If.
-  tr.SeeNextLine("THEN CRT V");
-  EXPECT_EQ(Line("READVU V FROM F, K, 2"), "If RREADVU ( V , F , K , 2 ) Then");
-  tr.SeeNextLine("ELSE");
-  EXPECT_EQ(Line("THEN CRT V"), "CRT V");
-  tr.SeeNextLine("V = ''");
-  EXPECT_EQ(Line("ELSE"), "Else");
-  EXPECT_EQ(Line("  V = ''"), "  V = \"\"");
-  EXPECT_EQ(Line("END"), "END If");
-  EXPECT_EQ(tr.OpenIfCount, 0);
-  // A THEN with its statement and no ELSE ends the If.
-  tr.SeeNextLine("THEN CRT R");
-  EXPECT_EQ(Line("READU R FROM F, K"), "If RREADU ( R , F , K ) Then");
-  tr.SeeNextLine("CRT 'x'");
-  EXPECT_EQ(Line("THEN CRT R"), "CRT R\r\nEnd If");
-  EXPECT_EQ(tr.OpenIfCount, 0);
-  EXPECT_EQ(Line("END"), "Exit Sub  ' === END ===");
 }
 
 TEST_F(Translator, LinesOfALockedClauseKeepTheirLiteralsAndLoopExits) {

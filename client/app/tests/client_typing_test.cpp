@@ -24,7 +24,10 @@ std::vector<std::string> KeysOf(const std::string& text) {
 // From the menu, one stream: the customer form by its code, the name by its action code, a
 // new name over the old, the credit limit, and back to the menu. Sent at a human pace, as
 // fast as a scanner types, and with no pause at all, it stores the same.
-TEST_F(ClientWindowTest, KeysTypedAheadOfTheScreensLandWhereSlowTypingPutsThem) {
+// Then a letter the store cannot hold (\xFC, \xFD and \xFE mark an item's parts): it is left
+// out with a word at the entry and never takes the keys after it (a box did, "ller" going
+// into it and the blank pressing its OK). What is stored is what the entry shows.
+TEST_F(ClientWindowTest, KeysTypedAheadOrAfterARefusedLetterLandWhereSlowTypingPutsThem) {
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(StartDemo());
   for (const int delay : {80, 2, 0}) {
@@ -41,14 +44,6 @@ TEST_F(ClientWindowTest, KeysTypedAheadOfTheScreensLandWhereSlowTypingPutsThem) 
     ASSERT_TRUE(WaitUntil([&] { return MenuItems().size() == kMenuItems; }))
         << delay << " ms a key: the menu is not back";
   }
-}
-
-// A letter the store cannot hold (\xFC, \xFD and \xFE mark an item's parts) is left out with
-// a word at the entry; it never takes the keys after it: a box did, "ller" going into it and
-// the blank pressing its OK. What is stored is what the entry shows.
-TEST_F(ClientWindowTest, ARefusedLetterLeavesTheKeysAfterItInTheEntry) {
-  ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_NO_FATAL_FAILURE(StartDemo());
   ASSERT_NO_FATAL_FAILURE(OpenCustomerForm());
   ASSERT_TRUE(x_.Keys({"alt+2"}));
   ASSERT_TRUE(x_.Type("M\xFCller GmbH"));

@@ -36,7 +36,7 @@ bool KeyOfFile(std::string_view key, std::string_view tablePart) {
 bool ReleaseCovers(std::string_view key, const std::string& tablePart, const std::string& id) {
   if (tablePart.empty()) return true;
   if (id.empty()) return KeyOfFile(key, tablePart);
-  return key == LockTable::Key(tablePart, id);
+  return SameKey(key, LockTable::Key(tablePart, id));
 }
 
 // A pause before a collided transaction runs again, longer each time and drawn at random, so
@@ -87,7 +87,15 @@ void LockTable::CheckLease() const {
 }
 
 bool LockTable::DeferredHolds(const Driver& d, const std::string& key) const {
-  return !deferredKey_.empty() && deferredKey_ == key && d.Deferred();
+  return !deferredKey_.empty() && SameKey(deferredKey_, key) && d.Deferred();
+}
+
+bool LockTable::KeyLess::operator()(const std::string& a, const std::string& b) const {
+  const auto folded = [](std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return LowerCase(s);  // as EqualsNoCase folds
+  };
+  return folded(a) < folded(b);
 }
 
 Status LockTable::LockOn(Driver& d, const std::string& table, const std::string& key, bool update,

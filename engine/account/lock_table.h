@@ -166,7 +166,12 @@ class LockTable {
   UserRegistry* registry_ = nullptr;
   std::function<bool()> leaseHeld_;
   bool ownRows_ = false;
-  std::set<std::string> took_;  // the keys of the locks this port took and has not freed
+  // Orders lock keys by the engine's rule for ids (SameKey): one item's keys, whatever the
+  // case of its id, are one.
+  struct KeyLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  std::set<std::string, KeyLess> took_;  // the keys of the locks this port took and has not freed
   // The key of the lock taken by the transaction the last read for update left open.
   std::string deferredKey_;
 };

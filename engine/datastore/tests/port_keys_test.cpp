@@ -113,6 +113,8 @@ TEST_F(PortKeysTest, EveryLatin1LetterIgnoresCase) {
     EXPECT_EQ(Read(lower), "second\xFE");
     Variant item;
     ASSERT_TRUE(a_->RReadU(item, Variant(fv_), Variant(lower)));
+    // The port holds the item under either case of its id, and frees it so.
+    EXPECT_TRUE(Parts(*a_).locks.Took(LockTable::Key(fv_, upper)));
     EXPECT_FALSE(b_->RReadU(item, Variant(fv_), Variant(upper)));
     ASSERT_TRUE(a_->Release(Variant(fv_), Variant(upper)));
     EXPECT_TRUE(b_->Delete(Variant(fv_), Variant(upper))) << b_->ErrorDetail();

@@ -187,6 +187,8 @@ void ClientProgram::DropTypedAhead() {
   if (typeAhead_) typeAhead_->Clear();
 }
 
+bool ClientProgram::KeyTypedAhead() const { return typeAhead_ && typeAhead_->Delivering(); }
+
 QWidget* ClientProgram::TypeAheadWindow(bool late) {
   ScreenFormWidget* top = TopForm();
   QWidget* active = QApplication::activeWindow();

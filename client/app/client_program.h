@@ -82,6 +82,7 @@ class ClientProgram final : public QObject, private ShellHost {
   void ScheduleTick() override;
   void EndProgram(int code) override;
   void DropTypedAhead() override;
+  bool KeyTypedAhead() const override;
 
   // The window that keys typed ahead go to now (type_ahead.h).
   QWidget* TypeAheadWindow(bool late);

@@ -91,6 +91,7 @@ class ClientShell final : public ShellServices {
   void SetAwaitingReply(bool awaiting) override;
   void SetBusyPointer(bool busy) override { host_.SetBusyPointer(busy); }
   void DropTypedAhead() override { host_.DropTypedAhead(); }
+  bool KeyTypedAhead() const override { return host_.KeyTypedAhead(); }
   std::int32_t SubformTop() const override { return top_; }
   std::string RemoteHost() const override { return remoteHost; }
   std::int32_t RemotePort() const override { return remotePort; }

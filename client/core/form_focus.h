@@ -34,9 +34,6 @@ struct MenuState {
   std::int32_t et3LabelCount = 0;   // ET3LabelCount: narrative labels in use
   // SuppressNavigateClick: the navigation list is being changed by the draw, not the user.
   bool suppressNavigateClick = false;
-  // The characters and Enters typed on the menu while the engine's answer was awaited, in
-  // order: the menu that answers takes them.
-  std::string typedAhead;
 };
 
 }  // namespace orvik::client

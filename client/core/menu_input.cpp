@@ -109,40 +109,6 @@ std::int32_t MenuInput::KeyPress(std::int32_t key) {
   return key;
 }
 
-bool MenuInput::HoldTypedAhead(std::int32_t key) {
-  if (!p_.shell.AwaitingReply() || p_.model.states.msFormState != state::kMenu || key < 32 ||
-      key > 255)
-    return false;
-  if (TypedCharacterOf(static_cast<std::uint32_t>(key)) == TypedCharacter::kRefused) {
-    TellMarksRefused(p_.shell.Context());
-  } else {
-    p_.menu.typedAhead += static_cast<char>(key);
-  }
-  return true;
-}
-
-void MenuInput::ReplyHandled() {
-  if (p_.shell.AwaitingReply()) return;
-  std::string keys;
-  keys.swap(p_.menu.typedAhead);
-  if (p_.model.states.msFormState != state::kMenu) return;
-  std::string& caption = p_.controls.menu.altSelect.caption;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] != '\r') {
-      caption += keys[i];
-      continue;
-    }
-    // Enter on an empty box picks the highlighted item, which no one chose ahead.
-    if (TrimBlanks(caption).empty()) continue;
-    AltOk();
-    // What follows waits for this pick's answer in turn.
-    if (p_.shell.AwaitingReply()) {
-      p_.menu.typedAhead = keys.substr(i + 1);
-      return;
-    }
-  }
-}
-
 void MenuInput::AltSelectEdited(const std::string& text) {
   p_.controls.menu.altSelect.caption = text;
 }
@@ -153,11 +119,8 @@ void MenuInput::AltSelectFocus(bool got) {
 }
 
 void MenuInput::AltOk() {
-  if (p_.shell.AwaitingReply()) {
-    // Only an Enter on a code typed ahead: a second press on the code just sent is none.
-    if (!p_.menu.typedAhead.empty()) p_.menu.typedAhead += '\r';
-    return;
-  }
+  // A second press on the code just sent is none.
+  if (p_.shell.AwaitingReply()) return;
   ControlRecord& altSelect = p_.controls.menu.altSelect;
   const std::string text(TrimBlanks(altSelect.caption));
   if (LowerCase(text) == "sa") {
@@ -166,6 +129,9 @@ void MenuInput::AltOk() {
     return;
   }
   if (text.empty()) {
+    // Enter on an empty box picks the highlighted item, which no one chose ahead: a second
+    // Enter on a code sent, held while its answer was awaited, picks nothing.
+    if (p_.shell.KeyTypedAhead()) return;
     ItemClick(p_.focus.focusEntry);
     return;
   }
@@ -224,7 +190,6 @@ void MenuInput::ShowCodesClicked(std::int32_t value) {
 
 void MenuInput::CancelWait() {
   p_.shell.SetAwaitingReply(false);
-  p_.menu.typedAhead.clear();
   p_.shell.DropTypedAhead();
 }
 

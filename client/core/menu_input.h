@@ -39,13 +39,6 @@ class MenuInput {
   // A character typed on a menu screen; returns the code the focused control receives (0:
   // consumed here).
   std::int32_t KeyPress(std::int32_t key);
-  // A character typed on a menu while the engine's answer is awaited is held for the screen
-  // that answers rather than lost (a mark is refused at once): true when it was held.
-  bool HoldTypedAhead(std::int32_t key);
-  // The engine's answer has been handled. A menu takes what was typed ahead as if typed now,
-  // into its selection box, an Enter picking what stands there (an Enter on nothing typed
-  // ahead, a second press while waiting, picks nothing); a screen that is no menu drops it.
-  void ReplyHandled();
 
   // The selection box: its text as the user edits it, its focus coming and going.
   void AltSelectEdited(const std::string& text);

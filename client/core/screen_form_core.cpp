@@ -95,7 +95,6 @@ void ScreenFormCore::Load() {
 
 void ScreenFormCore::FormRXProcessMaster() {
   conversation_.FormRXProcessMaster();
-  menuInput_.ReplyHandled();
   window_.ControlsChanged();
 }
 
@@ -318,7 +317,6 @@ bool ScreenFormCore::KeyDown(std::int32_t keyCode, std::int32_t shift) {
 }
 
 std::int32_t ScreenFormCore::KeyPress(std::int32_t key) {
-  if (menuInput_.HoldTypedAhead(key)) return 0;
   const std::int32_t passed = typing_.KeyPress(key);
   if (passed == 0) return passed;
   if (model_.states.msFormState == state::kMenu) return menuInput_.KeyPress(passed);

@@ -45,6 +45,8 @@ class ShellHost {
   virtual void EndProgram(int code) = 0;
   // The wait that keys were typed ahead into was cancelled: they go with it.
   virtual void DropTypedAhead() {}
+  // Whether the key being handled was typed ahead of the screen that takes it.
+  virtual bool KeyTypedAhead() const { return false; }
 };
 
 }  // namespace orvik::client

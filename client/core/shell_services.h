@@ -40,6 +40,8 @@ class ShellServices {
   virtual void SetBusyPointer(bool busy) = 0;
   // What was typed ahead into a wait that is cancelled goes with it.
   virtual void DropTypedAhead() {}
+  // Whether the key being handled was typed ahead of the screen that takes it.
+  virtual bool KeyTypedAhead() const { return false; }
 
   // The top index of SubformStack: 0 while only the first screen form exists (also while
   // it is being created), -1 before.

@@ -46,6 +46,8 @@ class TypeAhead : public QObject {
 
   // Whether keys are waiting.
   bool Holding() const { return !queue_.empty(); }
+  // Whether the key being handled now is one that waited.
+  bool Delivering() const { return sending_ != nullptr; }
   // Drops the waiting keys: the wait they were typed into was cancelled.
   void Clear();
   // Delivers what can go now; called when the answer has been handled, and on a short timer

@@ -5,6 +5,7 @@
 #ifndef ORVIK_CLIENT_CORE_TESTING_FAKE_SHELL_HOST_H_
 #define ORVIK_CLIENT_CORE_TESTING_FAKE_SHELL_HOST_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +46,7 @@ class FakeShellHost : public ShellHost {
   void SetBusyPointer(bool on) override { busy = on; }
   void ScheduleTick() override { ++ticksScheduled; }
   void EndProgram(int code) override { endCode = code; }
+  bool KeyTypedAhead() const override { return typedAhead && typedAhead(); }
 
   // Every form made, in order; dropped ones stay, marked.
   std::vector<std::unique_ptr<FakeScreenFormParts>> forms;
@@ -54,6 +56,7 @@ class FakeShellHost : public ShellHost {
   bool busy = false;
   int ticksScheduled = 0;
   std::optional<int> endCode;
+  std::function<bool()> typedAhead;  // as the program's type-ahead tells it
 };
 
 }  // namespace orvik::client

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -23,6 +24,7 @@
 #include "screen_form_widget.h"
 #include "shell_fixture.h"
 #include "twips.h"
+#include "type_ahead.h"
 #include "typed_text.h"
 #include "widget_look.h"
 
@@ -141,19 +143,30 @@ TEST_F(MenuWidgetTest, AMenuSentAgainNeverShowsWithoutItsItems) {
   }
 }
 
-// Codes typed while the answer to the pick before is awaited: the menu that answers takes
-// them, an Enter typed with them picking them; a second Enter on a code sent picks nothing.
+// Codes typed while the answer to the pick before is awaited wait, as the program's type-ahead
+// holds them, for the menu that answers, an Enter typed with them picking them; a second Enter
+// on a code sent picks nothing.
 TEST_F(MenuWidgetTest, ACodeTypedAheadOfTheAnswerIsTheNextPick) {
+  TypeAhead typeAhead([this] { return shell.AwaitingReply(); },
+                      [this](bool) -> QWidget* { return &widget; });
+  host.typedAhead = [&] { return typeAhead.Delivering(); };
+  const auto answer = [&] {
+    Receive(kDemoMenu);
+    QElapsedTimer waited;
+    waited.start();
+    while (typeAhead.Holding() && !shell.AwaitingReply() && waited.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
   Receive(kDemoMenu);
   QLineEdit* box = widget.AltSelect();
   box->setFocus();
   Type(box, "77\r9\r");  // no item 77: the menu comes again
   EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r"}));
-  Receive(kDemoMenu);
+  answer();
   EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r", "9\r"}));
-  Receive(kDemoMenu);
+  answer();
   Type(box, "4\r\r3");
-  Receive(kDemoMenu);
+  answer();
   EXPECT_EQ(box->text(), "3");
   Type(box, "\r");
   EXPECT_EQ(link.sent, (std::vector<std::string>{"77\r", "9\r", "4\r", "3\r"}));

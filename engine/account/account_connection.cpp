@@ -66,6 +66,21 @@ AccountConnection::AccountConnection(std::string home, EngineSettings settings,
             return made;
           }) {}
 
+AccountConnection::~AccountConnection() {
+  // Record sets may keep the driver beyond the port.
+  if (connection_) connection_->SetReconnectHook({});
+}
+
+void AccountConnection::Adopt(std::shared_ptr<Driver> next) {
+  if (connection_) connection_->SetReconnectHook({});
+  connection_ = std::move(next);
+  if (!connection_) return;
+  // The old connection's mark goes with it once the server has seen it go.
+  connection_->SetReconnectHook([this] {
+    if (newConnection_) newConnection_(5);
+  });
+}
+
 ConnectParams AccountConnection::ParamsFor(const std::string& account) const {
   ConnectParams p = dialect_.ConnectParamsFor(settings_, home_, account);
   p.user = loginUser_;
@@ -109,7 +124,7 @@ Status AccountConnection::Connect(const std::string& account) {
                                       [this](const std::string& a) { return NewConnection(a); })
                   : connection_;
     if (next != connection_) {
-      connection_ = std::move(next);
+      Adopt(std::move(next));
       // A session that lost its connection goes on under its own name on the new one.
       if (newConnection_) newConnection_(0);
     }

@@ -35,11 +35,15 @@ class AccountConnection {
   // Makes a driver of `kind` that the session's stop can interrupt.
   using DriverMaker = std::function<std::shared_ptr<Driver>(std::string_view kind)>;
   // Run when a logged-in session gets a new server connection (its mark goes with every
-  // connection: lock_holders.h); `waitSeconds` for a mark the old connection still holds.
+  // connection: lock_holders.h), the driver's own after its server closed the old one
+  // (Driver::SetReconnectHook) too; `waitSeconds` for a mark the old connection still holds.
   // Throws when the mark cannot be taken.
   using NewConnectionHook = std::function<void(int waitSeconds)>;
 
   AccountConnection(std::string home, EngineSettings settings, DriverMaker makeDriver);
+  ~AccountConnection();
+  AccountConnection(const AccountConnection&) = delete;
+  AccountConnection& operator=(const AccountConnection&) = delete;
 
   const Dialect& dialect() const { return dialect_; }
   // Where the accounts live; nullptr where the settings name no datastore.
@@ -138,6 +142,8 @@ class AccountConnection {
 
  private:
   ConnectParams ParamsFor(const std::string& account) const;
+  // Makes `next` the port's connection, which tells the session when it makes itself anew.
+  void Adopt(std::shared_ptr<Driver> next);
   // A new connection on `account`, made as this port connects.
   std::shared_ptr<Driver> NewConnection(const std::string& account) const;
   void ReconnectOwnAccount();

@@ -128,6 +128,13 @@ class LockTable {
   void Remember(const std::string& key) { took_.insert(key); }
   void Forget(const std::string& key) { took_.erase(key); }
 
+  // The locks' connection is a new one: the lock a read for update left uncommitted went
+  // with the old one, and is this port's no more.
+  void ForgetUncommitted() {
+    if (deferredKey_.empty()) return;
+    took_.erase(deferredKey_);
+    deferredKey_.clear();
+  }
   // Marks this session as alive on its server connection (lock_holders.h); throws VbError
   // when the mark cannot be taken. `waitSeconds`: for the mark of a connection still closing.
   void MarkSessionAlive(int waitSeconds = 0);

@@ -65,6 +65,7 @@ Status Refusal() {
 Login::Login(AccountConnection& account, LockTable& locks, std::shared_ptr<UserRegistry> registry)
     : account_(account), locks_(locks), registry_(std::move(registry)) {
   account_.SetNewConnectionHook([this](int waitSeconds) {
+    locks_.ForgetUncommitted();
     if (!userInst_.empty()) locks_.MarkSessionAlive(waitSeconds);
   });
 }

@@ -11,6 +11,7 @@
 #define ORVIK_ENGINE_DATASTORE_DRIVER_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -242,6 +243,11 @@ class Driver {
   // is built. Set before the connection is used.
   virtual void SetRowLimit(std::size_t bytes) { rowLimit_ = bytes; }
   std::size_t RowLimit() const { return rowLimit_; }
+  // Called when a server's driver has made its connection anew by itself, the server having
+  // closed the old one (it went away and came back), before the statement that found it goes
+  // on: what the session held on the old connection beyond its committed rows (a named lock,
+  // a transaction left open) went with it. The hook may run statements on the driver.
+  void SetReconnectHook(std::function<void()> hook) { reconnected_ = std::move(hook); }
 
  protected:
   // For drivers that judge statements by their text: throws kSystemTables when the guard is
@@ -251,12 +257,16 @@ class Driver {
   // Rollback, a connection closed or made anew), or is about to be committed by the caller.
   // Whether one was open.
   bool EndDeferred() { return std::exchange(deferred_, false); }
+  void TellReconnected() const {
+    if (reconnected_) reconnected_();
+  }
 
  private:
   bool systemTablesGuard_ = false;
   bool deferred_ = false;
   std::optional<TypedBounds> typedBounds_;
   std::size_t rowLimit_ = 0;
+  std::function<void()> reconnected_;
 };
 
 // Account names reach file paths (SQLite) and USE statements; file names reach statements.

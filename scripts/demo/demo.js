@@ -62,11 +62,15 @@ function RecordChoice(choice) {
   WriteItem("DEMOLOG", "CHOICE" + choicesReceived, choice);
 }
 
+// The item; null when there is none. A read that fails otherwise (the datastore server cannot
+// be reached) is no missing item: an error box says why, and the answer is undefined.
 function ReadItem(file, id) {
   var f = Ref("");
   var item = Ref("");
-  if (!OOpen(file, f) || !RRead(item, f.value, id)) return null;
-  return item.value;
+  if (OOpen(file, f) && RRead(item, f.value, id)) return item.value;
+  if (/^\[91[12]\]/.test(String(ErrorDetail))) return null;
+  ErrorBox(id + " could not be read: " + Reason());
+  return undefined;
 }
 
 function WriteItem(file, id, item) {
@@ -79,9 +83,21 @@ function WriteItem(file, id, item) {
 // the answer is false: the screen then shows what is stored, never a value that is not.
 function StoreOrSay(file, id, item, what) {
   if (WriteItem(file, id, item)) return true;
-  // The reason without angle brackets, which the box would read as markup.
-  ErrorBox(what + " was not stored: " + String(ErrorDetail).replace(/[<>]/g, " "));
+  var kept = " What you typed stays on the screen and is stored with your next change.";
+  ErrorBox(what + " was not stored: " + Reason() + (RefusedByItem() ? "" : kept));
   return false;
+}
+
+// Why the last member failed, for a box: without angle brackets, which the box would read as
+// markup, and without the datastore's own error number, which tells the user nothing.
+function Reason() {
+  return String(ErrorDetail).replace(/^\[-[0-9]+\] /, "").replace(/[<>]/g, " ");
+}
+
+// Whether the last write was refused for the item's sake (another user holds it or changed it),
+// not for want of the datastore: the screen then goes back to what is stored.
+function RefusedByItem() {
+  return /^\[92[05]\]/.test(String(ErrorDetail));
 }
 
 function IsNumber(text) {
@@ -119,6 +135,7 @@ var kCustomerFields = {"2": {top: 5, attribute: 1}, "3": {top: 6, attribute: 2, 
 
 function CustomerForm(id) {
   var item = ReadItem("DEMOCUST", id);
+  if (item === undefined) return Menu();
   if (item === null) {
     ErrorBox("No customer " + id + ".");
     return Menu();
@@ -140,6 +157,7 @@ function CustomerForm(id) {
 // entry's value, which is stored in attribute `attribute` of item `id` of `file`. Returns
 // when the user leaves the form (X or Q).
 function EditFields(file, id, item, fields) {
+  var stored = item;
   for (;;) {
     var code = Read().toUpperCase();
     if (code === "X" || code === "Q") return;
@@ -165,20 +183,40 @@ function EditFields(file, id, item, fields) {
       Show(at + Extract(item, field.attribute) + "<ACTIONCODE>");
       continue;
     }
+    // `item` is what the screen shows, `stored` what the file holds: they differ while typed
+    // values wait for the datastore.
     var changed = RReplace(item, field.attribute, value);
     if (!StoreOrSay(file, id, changed, "The value")) {
-      Show(at + Extract(item, field.attribute) + "<ACTIONCODE>");
+      if (RefusedByItem()) {
+        item = stored;
+        Show(ShownFields(fields, item) + "<ACTIONCODE>");
+      } else {
+        item = changed;
+        Show(at + value + "<ACTIONCODE>");
+      }
       continue;
     }
-    item = changed;
+    item = stored = changed;
     Show(at + value + "<ACTIONCODE>");
   }
+}
+
+// The entries of `fields` with their values in `item`.
+function ShownFields(fields, item) {
+  var markup = "";
+  for (var code in fields) {
+    var field = fields[code];
+    markup += "<POSITION TOP=" + field.top + " LEFT=20>" + Extract(item, field.attribute);
+  }
+  return markup;
 }
 
 // --- Order lines: a GUIPLUS grid --------------------------------------------------------
 
 function OrderGrid(id) {
   var order = ReadItem("DEMOORD", id);
+  if (order === undefined) return Menu();
+  var stored = order;
   var fill = "";
   var lines = DCount(Extract(order, 2), "\xFD");
   for (var n = 1; n <= lines; ++n) {
@@ -213,10 +251,16 @@ function OrderGrid(id) {
     }
     var changed = RReplace(order, 4, row, value);
     if (!StoreOrSay("DEMOORD", id, changed, "The quantity")) {
-      Show(cell + Extract(order, 4, row));
+      if (RefusedByItem()) {
+        order = stored;
+        Show(cell + Extract(order, 4, row));
+      } else {
+        order = changed;
+        Show(cell + value);
+      }
       continue;
     }
-    order = changed;
+    order = stored = changed;
     // The cell as stored, then the next quantity to edit.
     var next = row < lines ? "<GRIDCELL COL=3 ROW=" + (row + 1) + ">" : "";
     Show(cell + value + next);
@@ -256,7 +300,9 @@ function FindCustomer() {
   var rows = "";
   var keys = ["C100", "C200"];
   for (var k = 0; k < keys.length; ++k) {
-    rows += "<DATA>" + keys[k] + "\\" + Extract(ReadItem("DEMOCUST", keys[k]), 1);
+    var customer = ReadItem("DEMOCUST", keys[k]);
+    if (customer === undefined) return Menu();
+    rows += "<DATA>" + keys[k] + "\\" + Extract(customer, 1);
   }
   Show("<FORM TYPE=SEARCH>Customers<COLUMN WIDTH=8>No<COLUMN WIDTH=30>Name" + rows);
   var picked = Read();
@@ -283,6 +329,7 @@ function NominateCustomer() {
     // What was typed goes back in the box only when it is a possible number.
     var plain = id.length <= 8 && !HoldsMarkup(id);
     var item = plain ? ReadItem("DEMOCUST", id) : null;
+    if (item === undefined) continue;
     if (item !== null) return UpdateCustomer(id, item);
     ErrorBox(plain ? "No customer " + id + "." : "No such customer.");
   }
@@ -292,7 +339,8 @@ function NominateCustomer() {
 // the form grows the customer's fields, changed by action code as on the customer form.
 function UpdateCustomer(id, item) {
   var nominated = ReadItem("DEMOLOG", "NOMINATED");
-  WriteItem("DEMOLOG", "NOMINATED", (nominated ? nominated + "," : "") + id);
+  if (nominated !== undefined)
+    WriteItem("DEMOLOG", "NOMINATED", (nominated ? nominated + "," : "") + id);
   Show("<FORM TYPE=UPDATE>" +
        "<POSITION TOP=4 LEFT=20 ACTION=0>" + id + "\\" + Extract(item, 1) +
        "<POSITION TOP=6 LEFT=2>Name" +
@@ -311,7 +359,10 @@ function UpdateCustomer(id, item) {
 var kNotesFields = {"1": {top: 4, attribute: 1}};
 
 function NotesSubform(id) {
-  var item = ReadItem("DEMONOTE", id) || "";
+  var item = ReadItem("DEMONOTE", id);
+  // Notes that cannot be read are not shown as none, to be written over.
+  if (item === undefined) return Menu();
+  if (item === null) item = "";
   Show("<SUBFORM><FORM TYPE=FUNCTION SCREEN=FULL><PROGRAM NAME=NOTES>" +
        "<FORMHEADER>Customer,Notes of " + id + ",DEMO" +
        "<POSITION TOP=4 LEFT=2>Notes" +

@@ -147,7 +147,13 @@ function NewProduct(file, keys, row) {
 function UpdateProduct(file, keys, row) {
   var key = keys[row - 1];
   var item = Ref("");
-  RRead(item, file, key);
+  if (!RRead(item, file, key) && !/^\[912\]/.test(String(ErrorDetail))) {
+    // Written from nothing, the product would lose what the grid does not show.
+    var why = String(ErrorDetail).replace(/[<>]/g, " ");
+    ProductsError("Product " + key + " could not be read: " + why);
+    ShowStored(file, keys);
+    return;
+  }
   ProductsShow(Cell(1, row, key));
   ProductsRead();  // the id's cell: not the user's to change
   ProductsShow(Cell(1, row, key) + Cell(2, row, Extract(item.value, 1)));

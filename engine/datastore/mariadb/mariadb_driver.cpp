@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "layout.h"
+#include "lost_connection.h"
 #include "server_list.h"
 #include "text.h"
 #include "vb_error.h"
@@ -73,6 +74,8 @@ struct Connection {
 namespace {
 
 using mariadb_internal::Connection;
+using mariadb_internal::EndsConnection;
+using mariadb_internal::LostConnection;
 
 // Rows the server sends per fetch round trip of a cursor.
 constexpr unsigned long kPrefetchRows = 256;
@@ -141,12 +144,17 @@ VbError StatementError(unsigned int code, std::string_view sqlstate, const char*
   return VbError(ErrorNumber(code, sqlstate), std::move(text));
 }
 
+[[noreturn]] void Fail(unsigned int code, std::string_view sqlstate, const char* message) {
+  if (EndsConnection(code)) throw LostConnection(dberr::kUnspecified, Description(code, message));
+  throw StatementError(code, sqlstate, message);
+}
+
 [[noreturn]] void Fail(MYSQL* mysql) {
-  throw StatementError(mysql_errno(mysql), mysql_sqlstate(mysql), mysql_error(mysql));
+  Fail(mysql_errno(mysql), mysql_sqlstate(mysql), mysql_error(mysql));
 }
 
 [[noreturn]] void Fail(MYSQL_STMT* stmt) {
-  throw StatementError(mysql_stmt_errno(stmt), mysql_stmt_sqlstate(stmt), mysql_stmt_error(stmt));
+  Fail(mysql_stmt_errno(stmt), mysql_stmt_sqlstate(stmt), mysql_stmt_error(stmt));
 }
 
 struct StmtCloser {
@@ -674,6 +682,7 @@ void MariaDbDriver::Connect(const ConnectParams& params) {
       killThreadId_ = mysql_thread_id(mysql);
     }
     connection_ = std::move(connection);
+    params_ = params;
     database_ = params.account;
     compound_ = compound;
     facts_ = std::move(facts);
@@ -742,36 +751,122 @@ void MariaDbDriver::Settle() {
   RunPlain(Open().mysql, "COMMIT");
 }
 
+bool MariaDbDriver::ClosedByServer() const {
+  return connection_ && mariadb_internal::ClosedWhileIdle(
+                            static_cast<int>(mysql_get_socket(connection_->mysql)));
+}
+
+bool MariaDbDriver::InTransaction() const {
+  if (Deferred()) return true;
+  if (!connection_) return false;
+  unsigned int status = 0;
+  mariadb_get_infov(connection_->mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+bool MariaDbDriver::Reconnect(std::string* why) {
+  ConnectParams params = params_;
+  if (!database_.empty()) params.account = database_;
+  const std::optional<TypedBounds> bounds = Bounds();
+  reconnecting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{reconnecting_};
+  try {
+    Connect(params);
+    if (bounds) {
+      // Set anew on the new connection, which starts without it.
+      Driver::SetTypedBounds(std::nullopt);
+      SetTypedBounds(bounds);
+    }
+    TellReconnected();
+    return true;
+  } catch (const VbError& e) {
+    *why = e.description();
+    return false;
+  }
+}
+
+// The library's own reconnect is off (Connect): it would make the connection anew inside any
+// statement, an open transaction's too, without the session's settings, its kept statements
+// or its marks. The driver makes it anew here instead, where it knows what the statement was.
+template <class Run>
+auto MariaDbDriver::Recovering(bool reads, Run run) -> decltype(run()) {
+  using mariadb_internal::LostWork;
+  for (int attempt = 1;; ++attempt) {
+    const bool inTransaction = InTransaction();
+    bool sent = true;
+    try {
+      if (ClosedByServer()) {
+        sent = false;
+        throw LostConnection(dberr::kUnspecified, "The server closed the connection");
+      }
+      return run();
+    } catch (const LostConnection&) {
+      // A loss inside the hook of a connection just made anew is the making's failure.
+      if (reconnecting_) throw;
+      std::string why;
+      const bool again = Reconnect(&why);
+      LostWork work = !sent ? LostWork::kNothingSent : reads ? LostWork::kRead : LostWork::kChange;
+      // A transaction goes with its connection; only the change that ends it may have been
+      // committed first.
+      if (inTransaction && work != LostWork::kChange) work = LostWork::kTransaction;
+      if (again && attempt == 1 && (work == LostWork::kNothingSent || work == LostWork::kRead))
+        continue;
+      throw mariadb_internal::LostConnectionError(work, again, why);
+    }
+  }
+}
+
 void MariaDbDriver::Begin() {
-  Settle();
-  const Running running(running_);
-  RunPlain(Open().mysql, "START TRANSACTION");
+  Recovering(true, [&] {
+    Settle();
+    const Running running(running_);
+    RunPlain(Open().mysql, "START TRANSACTION");
+  });
 }
 
 void MariaDbDriver::Commit() {
-  EndDeferred();
-  const Running running(running_);
-  RunPlain(Open().mysql, "COMMIT");
+  Recovering(false, [&] {
+    EndDeferred();
+    const Running running(running_);
+    RunPlain(Open().mysql, "COMMIT");
+  });
 }
 
 void MariaDbDriver::Rollback() {
   EndDeferred();
-  const Running running(running_);
-  RunPlain(Open().mysql, "ROLLBACK");
+  try {
+    if (ClosedByServer()) throw LostConnection(dberr::kUnspecified, "closed");
+    const Running running(running_);
+    RunPlain(Open().mysql, "ROLLBACK");
+  } catch (const LostConnection&) {
+    // The server undid the transaction with the connection; the session goes on, on a new one
+    // if it can be made now, else from the next statement's try.
+    std::string why;
+    if (!reconnecting_) Reconnect(&why);
+  }
 }
 
 void MariaDbDriver::UseDatabase(const std::string& account) {
   CheckAccountName(account);
-  Settle();
-  MYSQL* mysql = Open().mysql;
-  if (mysql_select_db(mysql, LowerCase(account).c_str())) Fail(mysql);
-  database_ = account;
+  Recovering(true, [&] {
+    Settle();
+    MYSQL* mysql = Open().mysql;
+    if (mysql_select_db(mysql, LowerCase(account).c_str())) Fail(mysql);
+    database_ = account;
+  });
 }
 
 std::string MariaDbDriver::CurrentDatabase() const { return database_; }
 
 std::int64_t MariaDbDriver::Execute(std::string_view sql, std::span<const DbValue> params) {
   RefuseGuardedText(sql);
+  return Recovering(mariadb_internal::OnlyReads(sql), [&] { return RunExecute(sql, params); });
+}
+
+std::int64_t MariaDbDriver::RunExecute(std::string_view sql, std::span<const DbValue> params) {
   Settle();
   MYSQL* mysql = Open().mysql;
   const Running running(running_);
@@ -896,7 +991,13 @@ bool IsShow(std::string_view sql) { return EqualsNoCase(TrimBlanks(sql).substr(0
 std::unique_ptr<Cursor> MariaDbDriver::Lookup(std::string_view sql,
                                               std::span<const DbValue> params) {
   RefuseGuardedText(sql);
-  if (params.empty()) return LookupOnce(sql);
+  return Recovering(mariadb_internal::OnlyReads(sql), [&] {
+    return params.empty() ? LookupOnce(sql) : RunLookup(sql, params);
+  });
+}
+
+std::unique_ptr<Cursor> MariaDbDriver::RunLookup(std::string_view sql,
+                                                 std::span<const DbValue> params) {
   Settle();
   Connection& connection = Open();
   const Running running(running_);
@@ -918,7 +1019,7 @@ std::unique_ptr<Cursor> MariaDbDriver::LookupOnce(std::string_view sql) {
   // A one-off statement is sent with its execution in a single exchange, its rows coming back
   // with the answer: a login's reads of its user, the catalog and the sessions each wait for
   // the server once rather than three times. MySQL takes the two apart.
-  if (!compound_ || IsShow(sql)) return Query(sql);
+  if (!compound_ || IsShow(sql)) return RunQuery(sql, {});
   Settle();
   Connection& connection = Open();
   const Running running(running_);
@@ -937,6 +1038,11 @@ std::unique_ptr<Cursor> MariaDbDriver::LookupOnce(std::string_view sql) {
 std::unique_ptr<Cursor> MariaDbDriver::Query(std::string_view sql,
                                              std::span<const DbValue> params) {
   RefuseGuardedText(sql);
+  return Recovering(mariadb_internal::OnlyReads(sql), [&] { return RunQuery(sql, params); });
+}
+
+std::unique_ptr<Cursor> MariaDbDriver::RunQuery(std::string_view sql,
+                                                std::span<const DbValue> params) {
   Settle();
   MYSQL* mysql = Open().mysql;
   const Running running(running_);
@@ -988,8 +1094,10 @@ std::unique_ptr<Cursor> MariaDbDriver::Query(std::string_view sql,
 }
 
 std::vector<TableInfo> MariaDbDriver::ListTables() {
-  Settle();
-  std::unique_ptr<Cursor> rows = StoredQuery(Open().mysql, "SHOW FULL TABLES", 0);
+  std::unique_ptr<Cursor> rows = Recovering(true, [&] {
+    Settle();
+    return StoredQuery(Open().mysql, "SHOW FULL TABLES", 0);
+  });
   std::vector<TableInfo> tables;
   while (rows->Next()) {
     const std::vector<DbValue>& row = rows->Row();
@@ -1007,8 +1115,10 @@ std::vector<TableInfo> MariaDbDriver::ListTables() {
 
 std::vector<ColumnInfo> MariaDbDriver::ListColumns(const std::string& table) {
   CheckFileName(table);
-  Settle();
-  std::unique_ptr<Cursor> rows = StoredQuery(Open().mysql, "SHOW COLUMNS FROM `" + table + "`", 0);
+  std::unique_ptr<Cursor> rows = Recovering(true, [&] {
+    Settle();
+    return StoredQuery(Open().mysql, "SHOW COLUMNS FROM `" + table + "`", 0);
+  });
   std::vector<ColumnInfo> columns;
   while (rows->Next()) {
     const std::vector<DbValue>& row = rows->Row();

@@ -89,13 +89,31 @@ class MariaDbDriver : public Driver {
 
  private:
   mariadb_internal::Connection& Open() const;
+  std::int64_t RunExecute(std::string_view sql, std::span<const DbValue> params);
+  std::unique_ptr<Cursor> RunQuery(std::string_view sql, std::span<const DbValue> params);
+  std::unique_ptr<Cursor> RunLookup(std::string_view sql, std::span<const DbValue> params);
   // A look-up without parameters, prepared and run at once and not kept.
   std::unique_ptr<Cursor> LookupOnce(std::string_view sql);
+
+  // A connection the server has closed (it went away, or was started again) is made anew
+  // around each statement, as `run` runs it: one found closed before the statement is sent
+  // goes to the new connection; one lost while it ran is run there once more where it `reads`
+  // outside a transaction. Otherwise the statement fails and says plainly what became of
+  // its work (lost_connection.h).
+  template <class Run>
+  auto Recovering(bool reads, Run run) -> decltype(run());
+  // Connects again as the last Connect did, in the current database, with the statement
+  // bounds set again, and tells the reconnect hook; false, with `why`, when it cannot.
+  bool Reconnect(std::string* why);
+  bool ClosedByServer() const;
+  bool InTransaction() const;
   // Commits the deferred transaction, if one is open, before another statement runs.
   void Settle();
 
   std::shared_ptr<mariadb_internal::Connection> connection_;
   std::string database_;
+  ConnectParams params_;  // as the last Connect made the connection
+  bool reconnecting_ = false;
   bool compound_ = false;
   ServerFacts facts_;
 

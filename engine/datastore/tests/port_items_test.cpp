@@ -371,5 +371,49 @@ TEST_F(PortItemsTest, ALockAnotherSessionIsFreeingIsLookedAtAgainThenTaken) {
   EXPECT_TRUE(a_->RReadU(item, Variant(fv_), Variant("C1"))) << a_->ErrorDetail();
 }
 
+// The server ends a session's connection (a restart of the server does the same). The session
+// goes on, on a new connection with its mark taken again; what went with the old one is told,
+// and never as a missing item.
+TEST_F(PortItemsTest, ASessionWhoseServerConnectionEndedGoesOnAndIsToldWhatWentWithIt) {
+  if (home_.dataStore() != "MYSQL") GTEST_SKIP() << "only a server ends connections";
+  Driver& other = *Parts(*b_).account.Connection();
+  const auto end = [&] {
+    const std::string id = std::to_string(Parts(*a_).account.Connection()->ConnectionId());
+    other.Execute("KILL CONNECTION " + id);
+    for (;;) {
+      auto rows = other.Query("SELECT ID FROM information_schema.PROCESSLIST WHERE ID = " + id);
+      if (!rows->Next()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  const Dialect& dialect = Parts(*a_).account.dialect();
+  Variant item;
+  end();
+  EXPECT_TRUE(dialect.SessionMarkFree(other, a_->UserInst()));
+  EXPECT_EQ(Read(*a_, "C1"), "one\xFE" "1\xFE");
+  EXPECT_FALSE(dialect.SessionMarkFree(other, a_->UserInst()));
+
+  // A lock kept by a write is committed: it stays the session's.
+  ASSERT_TRUE(a_->RReadU(item, Variant(fv_), Variant("C1")));
+  ASSERT_TRUE(a_->WWriteU("kept", fv_, "C1")) << a_->ErrorDetail();
+  end();
+  EXPECT_EQ(Read(*a_, "C1"), "kept\xFE\xFE");
+  EXPECT_FALSE(b_->RReadU(item, Variant(fv_), Variant("C1")));
+  EXPECT_EQ(b_->ErrorDetail(), kLocked);
+
+  // A lock a read for update left uncommitted goes with the connection: the write that
+  // counted on it says so, and the item is free.
+  ASSERT_TRUE(a_->Release(Variant(fv_), Variant("C1")));
+  ASSERT_TRUE(a_->RReadU(item, Variant(fv_), Variant("C1")));
+  end();
+  EXPECT_FALSE(a_->WWrite("lost", fv_, "C1"));
+  EXPECT_NE(a_->ErrorDetail().find("the work under way was undone"), std::string::npos)
+      << a_->ErrorDetail();
+  ASSERT_TRUE(b_->RReadU(item, Variant(fv_), Variant("C1"))) << b_->ErrorDetail();
+  EXPECT_EQ(item.ToString(), "kept\xFE\xFE");
+  ASSERT_TRUE(b_->WWrite("theirs", fv_, "C1"));
+  ASSERT_TRUE(a_->WWrite("mine", fv_, "C1")) << a_->ErrorDetail();
+  EXPECT_EQ(LockRows(*a_), 0);
+}
 }  // namespace
 }  // namespace orvik

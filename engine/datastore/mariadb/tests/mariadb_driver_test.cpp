@@ -600,6 +600,90 @@ TEST_F(MariaDbTest, AStatementThatRunsForeverIsCancelledFromAnotherThreadAndTheC
   EXPECT_EQ(QueryValue(driver_, "SELECT 2"), "2");
 }
 
+// ---- Connections the server closes ----
+
+// Ends `driver`'s connection from the server's side, as a restart of the server does, and
+// waits until the server has let it go.
+void KillConnection(ScratchDatabase& db, Driver& driver) {
+  const std::string id = std::to_string(driver.ConnectionId());
+  db.Admin("KILL CONNECTION " + id);
+  for (int i = 0; i < 200; ++i) {
+    if (db.admin().Value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id) == "0")
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FAIL() << "connection " << id << " was not ended";
+}
+
+TEST_F(MariaDbTest, AConnectionTheServerClosedIsMadeAgainAndOnlyWhatCannotHaveRunIsRunAgain) {
+  int reconnects = 0;
+  driver_.SetReconnectHook([&] { ++reconnects; });
+  driver_.Execute("CREATE TABLE t (n INT)");
+
+  // Idle when the server closed it: the change goes to a new connection, once.
+  const std::int64_t first = driver_.ConnectionId();
+  KillConnection(db_, driver_);
+  EXPECT_EQ(driver_.Execute("INSERT INTO t VALUES (1)"), 1);
+  EXPECT_NE(driver_.ConnectionId(), first);
+  EXPECT_EQ(reconnects, 1);
+  EXPECT_EQ(QueryValue(driver_, "SELECT COUNT(*) FROM t"), "1");
+
+  // A transaction goes with its connection: the statement after it says so, and the session
+  // goes on.
+  driver_.Begin();
+  driver_.Execute("INSERT INTO t VALUES (2)");
+  KillConnection(db_, driver_);
+  std::string why;
+  EXPECT_EQ(ErrorOf([&] { driver_.Execute("INSERT INTO t VALUES (3)"); }, &why),
+            dberr::kUnspecified);
+  EXPECT_NE(why.find("has been made again: the work under way was undone"), std::string::npos)
+      << why;
+  driver_.RollbackQuietly();
+  EXPECT_EQ(QueryValue(driver_, "SELECT COUNT(*) FROM t"), "1");
+  EXPECT_EQ(reconnects, 2);
+
+  // Lost while it ran: a read runs again; a change is not, and its fate is not claimed.
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    KillConnection(db_, driver_);
+  });
+  EXPECT_EQ(QueryValue(driver_, "SELECT 7 FROM (SELECT SLEEP(1)) s"), "7");
+  killer.join();
+  killer = std::thread([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    KillConnection(db_, driver_);
+  });
+  EXPECT_EQ(ErrorOf([&] { driver_.Execute("INSERT INTO t SELECT 4 FROM (SELECT SLEEP(1)) s"); },
+                    &why),
+            dberr::kUnspecified);
+  killer.join();
+  EXPECT_NE(why.find("whether the change was kept is not known"), std::string::npos) << why;
+  EXPECT_EQ(QueryValue(driver_, "SELECT COUNT(*) FROM t"), "1");
+}
+
+TEST_F(MariaDbTest, AConnectionThatCannotBeMadeAgainSaysSoAndIsTriedAgainByTheNextStatement) {
+  ScratchUser user(db_, "pw");
+  ConnectParams params = db_.Params();
+  params.user = user.name();
+  params.password = "pw";
+  MariaDbDriver own;
+  own.Connect(params);
+  own.Execute("CREATE TABLE t (n INT)");
+  const auto password = [&](const std::string& to) {
+    for (const char* host : {"localhost", "127.0.0.1"})
+      db_.Admin("ALTER USER '" + user.name() + "'@'" + host + "' IDENTIFIED BY '" + to + "'");
+  };
+  password("other");
+  KillConnection(db_, own);
+  std::string why;
+  EXPECT_EQ(ErrorOf([&] { own.Execute("INSERT INTO t VALUES (1)"); }, &why), dberr::kUnspecified);
+  EXPECT_NE(why.find("cannot be made again now (Access denied"), std::string::npos) << why;
+  EXPECT_NE(why.find("nothing was done"), std::string::npos) << why;
+  password("pw");
+  EXPECT_EQ(own.Execute("INSERT INTO t VALUES (1)"), 1);
+  EXPECT_EQ(QueryValue(own, "SELECT COUNT(*) FROM t"), "1");
+}
+
 // ---- Kept statements and look-ups ----
 
 Rows LookupAll(Driver& driver, std::string_view sql, std::vector<DbValue> params) {

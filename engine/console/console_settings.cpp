@@ -59,75 +59,67 @@ std::string SettingsPath(const std::string& home) {
   return path + kEngineSettingsFile;
 }
 
-std::string ReadSetting(const std::string& iniPath, std::string_view section, std::string_view key,
-                        std::string_view fallback) {
-  return IniFile(iniPath).Read(section, key, fallback);
-}
-
-bool WriteSetting(const std::string& iniPath, std::string_view section, std::string_view key,
-                  std::string_view value, std::string* error) {
+bool WriteSetting(const std::string& iniPath, const SettingKey& key, std::string_view value,
+                  std::string* error) {
   // A line break would end the entry and start another: the file would say something else.
   if (value.find_first_of("\r\n") != std::string_view::npos) {
     if (error) *error = "a value cannot hold a line break";
     return false;
   }
-  return IniFile(iniPath).Write(section, key, value, error);
+  return IniFile(iniPath).Write(key.section, key.key, value, error);
 }
 
 double WholeNumber(std::string_view text) { return RoundHalfEven(Val(text)); }
 
 SlotShares ReadSlotShares(const std::string& iniPath) {
   const SlotShares defaults;
+  const IniFile ini(iniPath);
   return {
-      .loggingIn =
-          Percent(ReadSetting(iniPath, "Global", "LoginSlotsPercent", ""), defaults.loggingIn),
-      .perUser = Percent(ReadSetting(iniPath, "Global", "UserSlotsPercent", ""), defaults.perUser),
+      .loggingIn = Percent(ReadSetting(ini, setting::kLoginSlotsPercent), defaults.loggingIn),
+      .perUser = Percent(ReadSetting(ini, setting::kUserSlotsPercent), defaults.perUser),
   };
 }
 
 SettingsEditor::SettingsEditor(std::string iniPath) : iniPath_(std::move(iniPath)) {
-  writer_ = [this](std::string_view section, std::string_view key, std::string_view value,
-                   std::string* error) {
-    return WriteSetting(iniPath_, section, key, value, error);
+  writer_ = [this](const SettingKey& key, std::string_view value, std::string* error) {
+    return WriteSetting(iniPath_, key, value, error);
   };
 }
 
 void SettingsEditor::Load() {
-  const auto read = [this](std::string_view section, std::string_view key,
-                           std::string_view fallback) {
-    return ReadSetting(iniPath_, section, key, fallback);
-  };
-  held_.tcpPorts = read("Global", "TCPPorts", "5");
+  const IniFile ini(iniPath_);
+  const auto read = [&ini](const SettingKey& key) { return ReadSetting(ini, key); };
+  held_.tcpPorts = read(setting::kTcpPorts);
   controls_.ports = held_.tcpPorts;
-  held_.tcpPortStart = read("Global", "TCPPortStart", "23");
+  held_.tcpPortStart = read(setting::kTcpPortStart);
   controls_.portStart = held_.tcpPortStart;
-  held_.tcpPortsVisible = read("Global", "TCPPortsVisible", "1");
+  held_.tcpPortsVisible = read(setting::kTcpPortsVisible);
 
-  held_.dataStore = read("Global", "DataStore", "JET");
+  held_.dataStore = read(setting::kDataStore);
   const std::string store = UpperCase(TrimBlanks(held_.dataStore));
   const DatastoreKind* kind = FindDatastoreKind(store);
   controls_.dataStore =
       kind ? static_cast<int>(kind - DatastoreKinds().data()) : static_cast<int>(kNoDataStore);
 
-  held_.mySqlServer = read("MySQL", "Server", "127.0.0.1");
+  held_.mySqlServer = read(setting::kMySqlServer);
   controls_.mySqlServer = held_.mySqlServer;
-  held_.mySqlPort = read("MySQL", "Port", "3306");
+  held_.mySqlPort = read(setting::kMySqlPort);
   controls_.mySqlPort = held_.mySqlPort;
-  held_.msSqlServer = read("MSSQL", "Server", "(local)");
+  held_.msSqlServer = read(setting::kMsSqlServer);
   controls_.msSqlServer = held_.msSqlServer;
-  held_.mySqlPipes = read("MySQL", "Pipes", "0");
+  held_.mySqlPipes = read(setting::kMySqlPipes);
   controls_.pipes = PipesValue(held_.mySqlPipes);
   PipesClicked();
 }
 
 void SettingsEditor::PipesClicked() { controls_.mySqlPortEnabled = controls_.pipes == 0; }
 
-bool SettingsEditor::Store(std::string& held, std::string_view section, std::string_view key,
-                           const std::string& value, ConsoleDialogs& dialogs) {
+bool SettingsEditor::Store(std::string& held, const SettingKey& key, const std::string& value,
+                           ConsoleDialogs& dialogs) {
   std::string before = std::move(held);
   held = value;
   std::string error;
-  if (writer_(section, key, value, &error)) return true;
+  if (writer_(key, value, &error)) return true;
   held = std::move(before);
   dialogs.Message("ERROR: Settings could not be saved to " + iniPath_ + ": " +
                   (error.empty() ? std::string("write failed") : error));
@@ -151,7 +143,7 @@ bool SettingsEditor::Save(bool& starting, ConsoleDialogs& dialogs) {
     return stop();
   }
   if (const std::string text = WholeText(n); text != held_.tcpPorts) {
-    if (!Store(held_.tcpPorts, "Global", "TCPPorts", text, dialogs)) return stop();
+    if (!Store(held_.tcpPorts, setting::kTcpPorts, text, dialogs)) return stop();
   }
 
   const double p = WholeNumber(controls_.portStart);
@@ -160,23 +152,23 @@ bool SettingsEditor::Save(bool& starting, ConsoleDialogs& dialogs) {
     return stop();
   }
   if (controls_.portStart != held_.tcpPortStart) {
-    if (!Store(held_.tcpPortStart, "Global", "TCPPortStart", WholeText(p), dialogs)) return stop();
+    if (!Store(held_.tcpPortStart, setting::kTcpPortStart, WholeText(p), dialogs)) return stop();
   }
 
   if (const std::string store = DataStoreName(controls_.dataStore); store != held_.dataStore) {
-    if (!Store(held_.dataStore, "Global", "DataStore", store, dialogs)) return stop();
+    if (!Store(held_.dataStore, setting::kDataStore, store, dialogs)) return stop();
   }
   if (controls_.mySqlServer != held_.mySqlServer) {
-    if (!Store(held_.mySqlServer, "MySQL", "Server", controls_.mySqlServer, dialogs)) return stop();
+    if (!Store(held_.mySqlServer, setting::kMySqlServer, controls_.mySqlServer, dialogs)) return stop();
   }
   if (controls_.mySqlPort != held_.mySqlPort) {
-    if (!Store(held_.mySqlPort, "MySQL", "Port", controls_.mySqlPort, dialogs)) return stop();
+    if (!Store(held_.mySqlPort, setting::kMySqlPort, controls_.mySqlPort, dialogs)) return stop();
   }
   if (const std::string pipes = std::to_string(controls_.pipes); pipes != held_.mySqlPipes) {
-    if (!Store(held_.mySqlPipes, "MySQL", "Pipes", pipes, dialogs)) return stop();
+    if (!Store(held_.mySqlPipes, setting::kMySqlPipes, pipes, dialogs)) return stop();
   }
   if (controls_.msSqlServer != held_.msSqlServer) {
-    if (!Store(held_.msSqlServer, "MSSQL", "Server", controls_.msSqlServer, dialogs)) return stop();
+    if (!Store(held_.msSqlServer, setting::kMsSqlServer, controls_.msSqlServer, dialogs)) return stop();
   }
 
   if (!starting) dialogs.Message(std::string(kSaved));

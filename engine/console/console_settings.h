@@ -14,6 +14,7 @@
 
 #include "console_dialogs.h"
 #include "relay_server.h"
+#include "setting_keys.h"
 
 namespace orvik::console {
 
@@ -23,13 +24,10 @@ inline constexpr int kConfirmTcpPortsAbove = 20;
 // The full path of OrvikEngine.ini in `home`.
 std::string SettingsPath(const std::string& home);
 
-// One key of the settings file, or `fallback` when the file or the key is missing.
-std::string ReadSetting(const std::string& iniPath, std::string_view section, std::string_view key,
-                        std::string_view fallback);
 // Writes one key, creating the file, section or key as needed. False, with the reason in
 // `error`, when the file could not be written (it is then left as it was).
-bool WriteSetting(const std::string& iniPath, std::string_view section, std::string_view key,
-                  std::string_view value, std::string* error);
+bool WriteSetting(const std::string& iniPath, const SettingKey& key, std::string_view value,
+                  std::string* error);
 
 // The whole-number value of a box's text: its leading number, rounded half to even.
 double WholeNumber(std::string_view text);
@@ -72,8 +70,8 @@ class SettingsEditor {
  public:
   // Writes one key; the default writes to the file. Replaceable so that callers can see
   // exactly which keys a save writes, and in which order.
-  using Writer = std::function<bool(std::string_view section, std::string_view key,
-                                    std::string_view value, std::string* error)>;
+  using Writer =
+      std::function<bool(const SettingKey& key, std::string_view value, std::string* error)>;
 
   explicit SettingsEditor(std::string iniPath);
 
@@ -97,8 +95,8 @@ class SettingsEditor {
  private:
   // Holds `value` in `held` and writes it; on failure the held value is put back, so that
   // the next save tries again, and the user is told.
-  bool Store(std::string& held, std::string_view section, std::string_view key,
-             const std::string& value, ConsoleDialogs& dialogs);
+  bool Store(std::string& held, const SettingKey& key, const std::string& value,
+             ConsoleDialogs& dialogs);
 
   std::string iniPath_;
   Writer writer_;

@@ -17,6 +17,7 @@
 #include "layout.h"
 #include "numbers.h"
 #include "password_hash.h"
+#include "setting_keys.h"
 #include "text.h"
 #include "vb_error.h"
 
@@ -38,12 +39,12 @@ bool IsValidUserName(std::string_view name) {
 void WriteDefaultSettings(const std::string& path, const std::string& dataStore) {
   IniFile ini(path);
   std::string error;
-  const bool ok = ini.Write("Global", "DataStore", dataStore, &error) &&
-                  ini.Write("MySQL", "Server", "127.0.0.1", &error) &&
-                  ini.Write("MySQL", "Port", "3306", &error) &&
-                  ini.Write("MySQL", "Pipes", "0", &error) &&
-                  ini.Write("MSSQL", "Server", "127.0.0.1", &error);
-  if (!ok) throw VbError(vberr::kPermissionDenied, "Cannot write " + path + ": " + error);
+  for (const SettingKey& k : SettingKeys()) {
+    if (!k.writtenAtSetUp) continue;
+    const std::string_view value = k == setting::kDataStore ? dataStore : k.fallback;
+    if (!ini.Write(k.section, k.key, value, &error))
+      throw VbError(vberr::kPermissionDenied, "Cannot write " + path + ": " + error);
+  }
 }
 
 // Creates something unless it is there. Another set-up may create it at the same moment

@@ -81,7 +81,7 @@ TEST_F(ConsoleWindowTest, TheWindowShowsItsCaptionsAndTheLoadedSettings) {
   EXPECT_EQ(Child<QPushButton>("cmdAbout")->text(), "&About");
   EXPECT_EQ(Child<QLineEdit>("txtPorts0")->text(), "3");
   EXPECT_EQ(Child<QLineEdit>("txtMySQL1")->text(), "3306");
-  EXPECT_EQ(Child<QLineEdit>("txtMSSQL")->text(), "(local)");
+  EXPECT_EQ(Child<QLineEdit>("txtMSSQL")->text(), "127.0.0.1");
   for (const char* name : {"optDataStore0", "optDataStore1", "optDataStore2"})
     EXPECT_FALSE(Child<QRadioButton>(name)->isChecked()) << "an unknown store selects none";
 

@@ -40,8 +40,8 @@ class SettingsEditorTest : public test::TempHome {
   void LoadRecording() {
     editor_->Load();
     editor_->SetWriter(
-        [this](std::string_view s, std::string_view k, std::string_view v, std::string*) {
-          writes_.emplace_back(std::string(s), std::string(k), std::string(v));
+        [this](const SettingKey& k, std::string_view v, std::string*) {
+          writes_.emplace_back(std::string(k.section), std::string(k.key), std::string(v));
           return true;
         });
   }
@@ -64,9 +64,16 @@ TEST_F(SettingsEditorTest, AMissingFileLoadsTheDefaults) {
   EXPECT_EQ(c.mySqlServer, "127.0.0.1");
   EXPECT_EQ(c.mySqlPort, "3306");
   EXPECT_EQ(c.pipes, 0);
-  EXPECT_EQ(c.msSqlServer, "(local)");
+  EXPECT_EQ(c.msSqlServer, "127.0.0.1");
   EXPECT_TRUE(c.mySqlPortEnabled);
   EXPECT_EQ(editor_->Held().tcpPortsVisible, "1");
+  // What the window shows for a missing key is what the engine reads for it: the SQL Server
+  // it showed was "(local)" while the engine went to 127.0.0.1.
+  const EngineSettings engine = ReadEngineSettings(std::filesystem::path(IniPath()).parent_path());
+  EXPECT_EQ(c.mySqlServer, engine.mySqlServer);
+  EXPECT_EQ(c.mySqlPort, engine.mySqlPort);
+  EXPECT_EQ(c.msSqlServer, engine.msSqlServer);
+  EXPECT_EQ(editor_->Held().dataStore, engine.dataStore);
 }
 
 TEST_F(SettingsEditorTest, LoadReadsEveryKeyWithoutRegardToCase) {

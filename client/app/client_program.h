@@ -30,8 +30,8 @@
 #include "print_backend.h"
 #include "screen_form_widget.h"
 #include "search_choice_dialog.h"
-#include "type_ahead.h"
 #include "shell_host.h"
+#include "type_ahead.h"
 #include "widget_dialogs.h"
 
 namespace orvik::client {

@@ -63,7 +63,7 @@ void EntryTransmit::EntryGotFocus(std::int32_t row) {
   s_.pendingEntry = n;
   if (st.msState != state::kFormActive && st.msState != state::kFormSendActionCode) {
     const std::int32_t gridEntry = LongOf(m.grid.tag);
-    if (st.msState.compare(0, 4, "GRID") != 0 || n == gridEntry || focus.gridConfirmSkip ||
+    if (!st.msState.IsGrid() || n == gridEntry || focus.gridConfirmSkip ||
         !HasEntryControl(p_.controls, gridEntry) || !EntryControl(p_.controls, gridEntry).visible)
       return;
     if (st.msState2 == state::kPopupFocus) {
@@ -170,7 +170,7 @@ void EntryTransmit::TxtTX() {
       }
       focus.lastSentEntry = entry;
       m.items.miFormItem = r;
-      st.msState = std::string(state::kFormSendActionCode);
+      st.msState = state::kFormSendActionCode;
       SendValue(std::string(TrimBlanks(spec.Get(r, 2))) + eos, true);
     } else if (st.msFormState == state::kNominate || st.msFormState == state::kNomNew) {
       if (awaiting) {

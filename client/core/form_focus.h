@@ -17,11 +17,11 @@ struct FormFocus {
   // FocusEntry: the entry that has (or is to get) the focus; on a menu the highlighted
   // item label.
   std::int32_t focusEntry = 0;
-  bool focusByProgram = false;    // FocusByProgram: the focus moves by code, nothing is sent
-  bool transmitPending = false;   // TransmitPending: a changed value waits to go out
-  bool altSelectByKey = false;    // AltSelectByKey: Tab put a menu code in the selection box
-  bool altSelectPending = false;  // AltSelectPending: the selection box was left
-  bool gridConfirmSkip = false;   // GridConfirmSkip: the next validate event does nothing
+  bool focusByProgram = false;     // FocusByProgram: the focus moves by code, nothing is sent
+  bool transmitPending = false;    // TransmitPending: a changed value waits to go out
+  bool altSelectByKey = false;     // AltSelectByKey: Tab put a menu code in the selection box
+  bool altSelectPending = false;   // AltSelectPending: the selection box was left
+  bool gridConfirmSkip = false;    // GridConfirmSkip: the next validate event does nothing
   std::int32_t lastSentEntry = 0;  // LastSentEntry: the entry last transmitted
   // The engine answered the value last transmitted with an error box: it did not take it,
   // so the entry is not marked done, until a value goes out again.

@@ -218,7 +218,7 @@ class FormItemParser {
     } else if (type == "GRID.CLEAR") {
       m_.grid.Clear();
     } else if (type == "MSGBOX") {
-      if (!m_.states.msState.starts_with(state::kMsgBoxPrefix)) {
+      if (!m_.states.msState.IsMessageBox()) {
         m_.texts.msDialog = item.tail;
         const std::string boxType = item.Attribute("TYPE");
         m_.texts.msDialogType = boxType.empty() ? "OKONLY" : boxType;
@@ -448,7 +448,7 @@ class FormItemParser {
       focus_ = Num(r, 10);
     }
     Changed(e);
-    std::string& formState = m_.states.msFormState;
+    State& formState = m_.states.msFormState;
     if (formState != state::kFunction && formState != state::kRefresh) {
       formState = state::kNominate;
     }

@@ -79,7 +79,7 @@ void FunctionLayout::FunctionDraw() {
   if (!Step([&] { EntryProgress(); })) return;
   if (st.msState2 == state::kMsgBoxCrSent) st.msState2.clear();
   p_.model.items.focusRequest = false;
-  if (st.msState.compare(0, 4, "GRID") != 0) st.msState = std::string(state::kFormActive);
+  if (!st.msState.IsGrid()) st.msState = state::kFormActive;
   s_.navBusy = true;
   if (!Step([&] { NavigationHistory(); })) return;
   SecondTransition();
@@ -220,19 +220,19 @@ void FunctionLayout::ItemPass() {
 
 void FunctionLayout::FirstTransition() {
   ScreenStates& st = p_.model.states;
-  const std::string kind = st.msFormState;
+  const State kind = st.msFormState;
   if (p_.model.items.mbActionCode) {
     if (kind == state::kFunction || kind == state::kRefresh) {
-      st.msFormState = std::string(state::kFunctionOpen);
-      st.msFormStatePrevious = std::string(state::kFunction);
+      st.msFormState = state::kFunctionOpen;
+      st.msFormStatePrevious = state::kFunction;
     } else {
-      st.msFormState = std::string(state::kUpdate);
+      st.msFormState = state::kUpdate;
       st.msFormStatePrevious = kind;
     }
   } else if (st.msState2 != state::kExternalChange &&
              (kind == state::kUpdate || kind == state::kNominate)) {
     if (kind == state::kUpdate && st.msState2 == state::kMsgBoxCrSent) s_.newFormStarted = true;
-    st.msFormState = std::string(state::kNomNew);
+    st.msFormState = state::kNomNew;
     st.msFormStatePrevious = kind;
   }
 }
@@ -240,9 +240,9 @@ void FunctionLayout::FirstTransition() {
 void FunctionLayout::SecondTransition() {
   ScreenStates& st = p_.model.states;
   if (st.msFormState == state::kFunctionOpen) {
-    st.msFormState = std::string(state::kUpdate);
+    st.msFormState = state::kUpdate;
   } else if (st.msFormState == state::kFunction || st.msFormState == state::kRefresh) {
-    st.msFormState = std::string(state::kNominate);
+    st.msFormState = state::kNominate;
   }
 }
 

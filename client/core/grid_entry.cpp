@@ -121,7 +121,7 @@ void GridEntry::GridActionsDraw() {
       const std::int32_t slot = LongOf(records.CellText(i));
       p_.model.popups.Get(slot);  // a slot outside 1..5 is subscript error 9
       if (actions_.openPopup) actions_.openPopup(slot);
-      p_.model.states.msState2 = std::string(state::kPopupFocus);
+      p_.model.states.msState2 = state::kPopupFocus;
     } else if (action == "ENTRY") {
       ApplyEntry(i);
       return;
@@ -251,10 +251,10 @@ void GridEntry::GridCellEnter() {
   }
 }
 
-GridEntry::Wait GridEntry::WaitFor(std::string_view waiting, double seconds) {
-  const std::string& state = p_.model.states.msState;
-  const std::string& state2 = p_.model.states.msState2;
-  const std::string confirm = std::string(waiting) + "_CONFIRM";
+GridEntry::Wait GridEntry::WaitFor(StateName waiting, double seconds) {
+  const State& state = p_.model.states.msState;
+  const State& state2 = p_.model.states.msState2;
+  const StateName confirm = Confirmed(waiting);
   // An error box puts the state back as it was: the box's mark tells that the engine spoke.
   const bool boxBefore = state2 == state::kMsgBoxCrSent;
   EventPump& pump = p_.shell.Pump();
@@ -303,7 +303,7 @@ void GridEntry::EnterInteg(ControlRecord& entry) {
     p_.shell.SetAwaitingReply(true);
     p_.shell.SetBusyPointer(true);
     st.msStatePrevious = st.msState;
-    st.msState = std::string(state::kGridVertical);
+    st.msState = state::kGridVertical;
     Send(gridCode_ + sep + "M" + sep + std::to_string(row) + settings.eos);
     const Wait first = WaitFor(state::kGridVertical, settings.timeout);
     if (first == Wait::kTimedOut) {
@@ -312,10 +312,10 @@ void GridEntry::EnterInteg(ControlRecord& entry) {
       return;
     }
     if (first == Wait::kAnsweredOtherwise) return;
-    st.msState = std::string(state::kGridHorizontal);
+    st.msState = state::kGridHorizontal;
     for (ControlRecord& button : c.gridRow) button.visible = false;
     if (curCol_ == 1) {
-      st.msState = std::string(state::kGridUpdateRow);
+      st.msState = state::kGridUpdateRow;
       return;
     }
     const auto editable = [&](std::int32_t k) {
@@ -332,9 +332,9 @@ void GridEntry::EnterInteg(ControlRecord& entry) {
     for (std::int32_t k = 1; k <= last; ++k) {
       if (!editable(k)) continue;  // nothing sent: nothing to wait for
       if (k == last) {
-        st.msState = std::string(state::kGridUpdateRow);
+        st.msState = state::kGridUpdateRow;
       } else {
-        st.msState = std::string(state::kGridHorizontal);
+        st.msState = state::kGridHorizontal;
       }
       // Each cell is an answer the engine owes: the keyboard waits for it.
       p_.shell.SetAwaitingReply(true);
@@ -479,10 +479,10 @@ void GridEntry::RowButton(std::int32_t index) {
   std::string operation;
   try {
     if (index == 0) {
-      st.msState = std::string(state::kGridInsertRow);
+      st.msState = state::kGridInsertRow;
       operation = "I";
     } else if (index == 1) {
-      st.msState = std::string(state::kGridDeleteRow);
+      st.msState = state::kGridDeleteRow;
       operation = "D";
     } else if (IsGuiPlus()) {
       m.gridCursor.editCol = 0;
@@ -491,7 +491,7 @@ void GridEntry::RowButton(std::int32_t index) {
       return;
     } else {
       grid.SetCol(1);
-      st.msState = std::string(state::kGridUpdateRow);
+      st.msState = state::kGridUpdateRow;
       operation = "M";
     }
   } catch (const VbError&) {

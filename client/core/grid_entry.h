@@ -82,7 +82,7 @@ class GridEntry {
   void FocusGridEntry();
   void ApplyCell(std::int32_t i);
   bool ApplyEntry(std::int32_t i);
-  Wait WaitFor(std::string_view waiting, double seconds);
+  Wait WaitFor(StateName waiting, double seconds);
   void Send(const std::string& text) { p_.shell.Send(text); }
   void Idle();
 

@@ -420,7 +420,7 @@ class MenuDrawer {
 
   void FormState() {
     m_.layout.msProgramPrevious = m_.layout.msPickProgram;
-    m_.states.msState = std::string(state::kFormActive);
+    m_.states.msState = state::kFormActive;
     p_.menu.suppressNavigateClick = true;
   }
 

@@ -145,7 +145,7 @@ void MenuInput::AltCancel() {
     CancelWait();
     return;
   }
-  p_.model.states.msState = std::string(state::kAppOffRequested);
+  p_.model.states.msState = state::kAppOffRequested;
   Request(p_.shell.Context().settings.appOff);
 }
 

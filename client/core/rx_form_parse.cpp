@@ -20,7 +20,7 @@ constexpr std::string_view kFormHeaderStart = "<FORMHE";
 constexpr std::int32_t kMenuEndRowLimit = 41;
 
 void ResetForNewScreen(ScreenModel& m, ShellContext& shell) {
-  const std::string& kind = m.states.msFormState;
+  const State& kind = m.states.msFormState;
   if (kind == state::kTerminal) {
     m.subActions.Set(0, 1, 1);
     m.subActions.Set(1, 1, 1);

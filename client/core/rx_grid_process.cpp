@@ -33,7 +33,7 @@ class GridReader {
   GridReader(ScreenModel& model, ShellContext& shell) : m_(model), shell_(shell) {}
 
   void Read(std::string_view text) {
-    std::string& state = m_.states.msState;
+    State& state = m_.states.msState;
     if (state == state::kGridUpdateRow && FindExact(text, "<ACTIONCODE") != std::string::npos) {
       state = state::kGridUpdateRowEnd;
     }
@@ -140,7 +140,7 @@ class GridReader {
         m_.gridCells.SetRow(last_, k);
       }
       m_.entrySpec.Set(k, 4, std::string(tail));
-      if (m_.states.msStatePrevious.find("GRID") == std::string::npos) {
+      if (!m_.states.msStatePrevious.IsGrid()) {
         m_.states.msState2 = state::kExternalChange;
       }
       return;

@@ -115,7 +115,7 @@ class Dispatcher {
         shell_.pollCounter < settings_.timeout) {
       return false;
     }
-    std::string text = RxTextFilter(msRX_, s_.msState, settings_);
+    std::string text = RxTextFilter(msRX_, s_.msState == state::kTerminal, settings_);
     msRX_.clear();
     shell_.Log("PROCESS: continuing with State=TERMINAL:");
     TerminalFinish(text);
@@ -148,7 +148,7 @@ class Dispatcher {
       return !waiting_;
     }
     if (!Has(text_, kPosition) || Has(text_, kProgram)) {
-      const std::string& st = s_.msState;
+      const State& st = s_.msState;
       if (st == state::kFormSendActionCode || st == state::kFormActive ||
           st == state::kFormEntryRows) {
         shell_.Box("Timeout ERROR.  Could you please try re-doing this?", BoxIcon::kExclamation);
@@ -165,7 +165,7 @@ class Dispatcher {
     s_.msState = state::kTerminal;
     s_.msFormState = state::kTerminal;
     msRX_.clear();
-    std::string text = RxTextFilter(text_, s_.msState, settings_);
+    std::string text = RxTextFilter(text_, s_.msState == state::kTerminal, settings_);
     shell_.Log("PROCESS: switched to STATE=TERMINAL on FUNCTION timeout:");
     TerminalFinish(text);
     return false;
@@ -198,7 +198,7 @@ class Dispatcher {
 
   // Filter, popups, form parser and state machine for a form or a menu.
   void FormFinish() {
-    text_ = RxTextFilter(text_, s_.msState, settings_);
+    text_ = RxTextFilter(text_, s_.msState == state::kTerminal, settings_);
     RXPopupsExtract(text_, m_.popups, shell_.dialogs);
     RXFormParse(text_, m_, shell_);
     top_.FormRXProcessMaster();
@@ -284,7 +284,7 @@ class Dispatcher {
       return;
     }
     if (Has(text_, kTypeSearch) && Has(text_, kForm)) {
-      m_.texts.msData = RxTextFilter(text_, s_.msState, settings_);
+      m_.texts.msData = RxTextFilter(text_, s_.msState == state::kTerminal, settings_);
       if (!(s_.msStatePrevious == state::kTerminal && s_.msState.empty())) {
         s_.msStatePrevious = s_.msState;
       }
@@ -292,7 +292,7 @@ class Dispatcher {
       top_.SearchActivate();
       return;
     }
-    text_ = RxTextFilter(text_, s_.msState, settings_);
+    text_ = RxTextFilter(text_, s_.msState == state::kTerminal, settings_);
     RXPopupsExtract(text_, m_.popups, shell_.dialogs);
     if (Refresh()) {
       s_.msFormState = s_.msState == state::kSearch ? state::kUpdate : state::kRefresh;
@@ -302,7 +302,7 @@ class Dispatcher {
     } else {
       ByState();
     }
-    shell_.Log("FORMSTATE=" + s_.msFormState + ",  STATE=" + s_.msState);
+    shell_.Log("FORMSTATE=" + s_.msFormState.Text() + ",  STATE=" + s_.msState.Text());
   }
 
   void MessageBox() {
@@ -322,7 +322,7 @@ class Dispatcher {
     }
     m_.texts.msDialog = message + "\n";
     s_.msStatePrevious = s_.msState;
-    s_.msState = std::string(state::kMsgBoxPrefix) + type;
+    s_.msState = State::MessageBox(type);
     if ((type == "INFO" || type == "ERROR") &&
         (s_.msFormState == state::kUpdate || s_.msFormState == state::kNomNew)) {
       // The form is refreshed under the box.
@@ -350,8 +350,8 @@ class Dispatcher {
   }
 
   void ByState() {
-    const std::string& st = s_.msState;
-    const bool gridState = st.starts_with("GRID");
+    const State& st = s_.msState;
+    const bool gridState = st.IsGrid();
     if (st == state::kAppOffRequested) {
       // The engine answered the log-off request with something else.
       s_.msState = state::kAppOffError;
@@ -397,7 +397,7 @@ class Dispatcher {
   }
 
   void GridTransmission() {
-    const std::string& kind = s_.msFormState;
+    const State& kind = s_.msFormState;
     if (kind == state::kNominate || kind == state::kNomNew || HasExact(text_, kAddOn)) {
       s_.msStatePrevious = s_.msState;
       s_.msState = state::kGridAddOn;
@@ -415,7 +415,7 @@ class Dispatcher {
 
   // Text that reached a form state but is terminal text after all. Popup blocks stay in it.
   void TerminalDisplay() {
-    std::string shown = RxTextFilter(text_, s_.msState, settings_);
+    std::string shown = RxTextFilter(text_, s_.msState == state::kTerminal, settings_);
     const std::size_t end = FindNoCase(shown, kEndOfTransmission);
     if (end != std::string::npos)
       shown.resize(std::min(shown.size(), end + kEndOfTransmission.size() + 1));

@@ -70,9 +70,7 @@ std::string PlainFilter(std::string_view text, bool terminal, const ClientSettin
 
 }  // namespace
 
-std::string RxTextFilter(std::string_view rx, std::string_view mode,
-                         const ClientSettings& settings) {
-  const bool terminal = mode == "TERMINAL";
+std::string RxTextFilter(std::string_view rx, bool terminal, const ClientSettings& settings) {
   if (!terminal) {
     const std::string formTag = std::string("<FORM") + settings.tagSeparator;
     const std::size_t at = FindNoCase(rx, formTag);

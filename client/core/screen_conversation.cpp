@@ -9,9 +9,9 @@
 namespace orvik::client {
 namespace {
 
-bool IsOneOf(std::string_view s, std::initializer_list<std::string_view> values) {
-  for (std::string_view v : values)
-    if (s == v) return true;
+bool IsOneOf(const State& s, std::initializer_list<StateName> names) {
+  for (StateName name : names)
+    if (s == name) return true;
   return false;
 }
 
@@ -38,11 +38,11 @@ void ScreenConversation::Send(const std::string& text) { p_.shell.Send(text); }
 void ScreenConversation::FormRXProcessMaster() {
   ScreenStates& st = p_.model.states;
   if (st.msState != state::kMsgBoxYesNo) yesNoCount_ = 0;
-  const std::string s = st.msState;
+  const State s = st.msState;
   if (Dispatch(s)) CommonEnd();
 }
 
-bool ScreenConversation::Dispatch(const std::string& s) {
+bool ScreenConversation::Dispatch(const State& s) {
   ScreenStates& st = p_.model.states;
   ShellContext& context = p_.shell.Context();
   const ClientSettings& settings = context.settings;
@@ -54,7 +54,7 @@ bool ScreenConversation::Dispatch(const std::string& s) {
     SendEntryRow();
   } else if (s == state::kGridAddOn) {
     if (p_.model.layout.msGridType != "READONLY") {
-      st.msState = std::string(state::kGridEscape);
+      st.msState = state::kGridEscape;
       Send(settings.exitCommand + "\r\n");  // a fixed line end, not EOS
     }
   } else if (IsOneOf(s, {state::kGridUpdateRow, state::kGridUpdateRowEnd, state::kGridInsertRow,
@@ -77,7 +77,7 @@ bool ScreenConversation::Dispatch(const std::string& s) {
   } else if (s == state::kMsgBoxYesNo) {
     MessageBoxYesNo();
   } else if (s == state::kErrorFunction) {
-    st.msState = std::string(state::kFormActive);
+    st.msState = state::kFormActive;
     context.dialogs.MessageBox(p_.model.texts.msDialog, BoxButtons::kOk, BoxIcon::kExclamation);
     Send("y" + settings.eos);
   } else if (s == state::kRecovery) {
@@ -86,7 +86,7 @@ bool ScreenConversation::Dispatch(const std::string& s) {
     context.dialogs.MessageBox(kLoggedOffCleanlyBox, BoxButtons::kOk, BoxIcon::kNone);
     actions_.Unload();
   } else if (s == state::kAppOffError) {
-    st.msState = std::string(state::kFormActive);
+    st.msState = state::kFormActive;
     if (context.dialogs.MessageBox(kUnfinishedBusinessBox, BoxButtons::kYesNo,
                                    BoxIcon::kExclamation) == BoxAnswer::kNo) {
       actions_.Unload();
@@ -102,12 +102,12 @@ void ScreenConversation::SendActionCode() {
   ControlRecord& sent = Entry(last);
   const std::int32_t row = LongOf(sent.tag);
   if (m.subActions.Get(ActionOf(sent), 1) < 2) {
-    m.states.msState = std::string(state::kFormActive);
+    m.states.msState = state::kFormActive;
     m.items.miFormItem = row;
     Send(OneLine(ValueOf(sent)) + eos);
     return;
   }
-  m.states.msState = std::string(state::kFormEntryRows);
+  m.states.msState = state::kFormEntryRows;
   entryRowFirst_ = last - LongOf(m.entrySpec.Get(row, 9)) + 1;
   for (std::int32_t k = entryRowFirst_; k <= last - 1; ++k) {
     ControlRecord& control = Entry(k);
@@ -125,8 +125,8 @@ void ScreenConversation::SendEntryRow() {
   const std::int32_t last = p_.focus.lastSentEntry;
   const std::int32_t rows = m.subActions.Get(ActionOf(Entry(last)), 1);
   if (entryRowNext_ - rows + 1 == entryRowFirst_) {
-    m.states.msState = std::string(state::kFormActive);
-    m.states.msState2 = std::string(state::kRowsEnd);
+    m.states.msState = state::kFormActive;
+    m.states.msState2 = state::kRowsEnd;
     m.items.miFormItem = LongOf(Entry(last).tag);
   } else {
     m.items.miFormItem = LongOf(Entry(entryRowNext_).tag);
@@ -169,8 +169,8 @@ void ScreenConversation::GridEscape() {
   } else {
     p_.focus.focusOnActivate = 1;
   }
-  m.states.msState2 = std::string(state::kGridEscape);
-  m.states.msState = std::string(state::kFormActive);
+  m.states.msState2 = state::kGridEscape;
+  m.states.msState = state::kFormActive;
 }
 
 void ScreenConversation::RenumberGridRows() {
@@ -199,27 +199,27 @@ bool ScreenConversation::GridStep() {
     RenumberGridRows();
     if (m.layout.mbGuiPlus) {
       // The row is in: the common end frees the keyboard, which nothing else would.
-      st.msState = std::string(state::kFormActive);
+      st.msState = state::kFormActive;
       return true;
     }
     for (ControlRecord& button : c.gridRow) button.visible = false;
-    st.msState = std::string(state::kGridUpdateRow);
+    st.msState = state::kGridUpdateRow;
   } else if (st.msState == state::kGridDeleteRow) {
     grid.RemoveItem(grid.Row());
     --m.gridArea.mnGridRows;
     grid.SetCellAlignment(kAlignRightCentre);
     RenumberGridRows();
-    st.msState = std::string(state::kFormActive);
+    st.msState = state::kFormActive;
     p_.shell.SetAwaitingReply(false);
     return false;
   } else if (st.msState == state::kGridVertical || st.msState == state::kGridHorizontal) {
-    st.msState += "_CONFIRM";
+    st.msState = Confirmed(st.msState.name());
   } else if (st.msState == state::kGridUpdateRow) {
     for (ControlRecord& button : c.gridRow) button.visible = false;
   }
   actions_.GridActionsDraw();
   if (st.msState == state::kGridUpdateRowEnd) {
-    st.msState = std::string(state::kFormActive);
+    st.msState = state::kFormActive;
     grid.scrollBars = 2;
     grid.SetCol(0);
     ControlRecord& control = Entry(LongOf(grid.tag));
@@ -239,7 +239,7 @@ void ScreenConversation::MessageBoxError() {
   ScreenModel& m = p_.model;
   ScreenStates& st = m.states;
   ShellContext& context = p_.shell.Context();
-  st.msState2 = std::string(state::kMsgBoxCrSent);
+  st.msState2 = state::kMsgBoxCrSent;
   p_.focus.lastSentRefused = true;
   const std::string& dialog = m.texts.msDialog;
   context.dialogs.MessageBox(dialog, BoxButtons::kOk, BoxIcon::kExclamation);
@@ -251,15 +251,14 @@ void ScreenConversation::MessageBoxError() {
   }
   if (IsOneOf(st.msStatePrevious,
               {state::kGridInsertRow, state::kFormSendActionCode, state::kGridDeleteRow})) {
-    st.msState = std::string(state::kFormActive);
+    st.msState = state::kFormActive;
   } else if (st.msFormState == state::kNomNew || st.msFormState == state::kUpdate) {
     // The refused value is forgotten, so that the entry goes out again once corrected; a
     // screen whose entry controls are not laid out has none to forget.
     const std::int32_t focus = p_.focus.focusEntry;
     const bool laidOut =
         focus >= 0 && focus < static_cast<std::int32_t>(p_.controls.entries.size());
-    if (st.msStatePrevious.compare(0, 4, "GRID") != 0 && laidOut)
-      m.entrySpec.Set(LongOf(Entry(focus).tag), 4, "");
+    if (!st.msStatePrevious.IsGrid() && laidOut) m.entrySpec.Set(LongOf(Entry(focus).tag), 4, "");
     p_.focus.focusEntry = p_.focus.lastSentEntry;
     st.msState = st.msStatePrevious;
   } else {
@@ -276,14 +275,14 @@ void ScreenConversation::MessageBoxYesNo() {
   if (st.msFormState == state::kNomNew || st.msFormState == state::kUpdate) actions_.FunctionDraw();
   ++yesNoCount_;
   RestoreAfterBox();
-  st.msState2 = std::string(state::kMsgBoxYesNo);
+  st.msState2 = state::kMsgBoxYesNo;
   const BoxAnswer answer =
       context.dialogs.MessageBox(p_.model.texts.msDialog, BoxButtons::kYesNo, BoxIcon::kQuestion);
   // A second box in a row is answered without the end of send.
   const std::string end = yesNoCount_ < 2 ? settings.eos : std::string();
   if (answer == BoxAnswer::kYes) {
     if (yesNoCount_ < 2 && context.dataToSend == settings.quitCommand + settings.eos)
-      st.msState2 = std::string(state::kQuit);
+      st.msState2 = state::kQuit;
     Send("Y" + end);
   } else {
     Send("N" + end);
@@ -302,7 +301,7 @@ void ScreenConversation::RestoreAfterBox() {
 void ScreenConversation::Draw() {
   ScreenModel& m = p_.model;
   ScreenStates& st = m.states;
-  const std::string& kind = st.msFormState;
+  const State& kind = st.msFormState;
   // A menu or a new data-entry screen is a screen of its own; a refresh or an update
   // redraws the one the guards were set on.
   if (kind == state::kMenu || kind == state::kFunction) st.ForgetEntryGuards();

@@ -58,7 +58,7 @@ class ScreenConversation {
 
  private:
   // False when the method returns at once, without the common end.
-  bool Dispatch(const std::string& s);
+  bool Dispatch(const State& s);
   void SendActionCode();
   void SendEntryRow();
   void GridEscape();

@@ -85,9 +85,9 @@ void ScreenFormCore::Load() {
   if (isSubform_) window_.SetCaption("SubForm");
   // Every new form starts as the display mode says, a sub-form too: terminal text sent to
   // it is drawn, not taken for an update of a form it never had.
-  if (context.settings.displayMode == state::kTerminal) {
-    model_.states.msState = std::string(state::kTerminal);
-    model_.states.msFormState = std::string(state::kTerminal);
+  if (context.settings.displayMode == NameText(state::kTerminal)) {
+    model_.states.msState = state::kTerminal;
+    model_.states.msFormState = state::kTerminal;
     ProcessEventsOnce();
   }
   window_.ControlsChanged();

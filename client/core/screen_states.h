@@ -1,69 +1,119 @@
-// The screen form's side of the conversation with the engine: four state strings and the
-// values every part of the client gives them.
+// The screen form's side of the conversation with the engine: five state registers and the
+// names every part of the client gives them.
 //
 // Plain data of one screen form, used on the GUI thread. The readers of the engine's
 // transmissions set the states, the form's state machine acts on them, the input handlers
-// set them again; they stay strings because the monitor shows them and the rules compare
-// them as the texts below. "MSGBOX_" is followed by whatever TYPE a message-box tag gave
-// ("ERROR", "INFO", "YESNO", or any other word).
+// set them again. The names are typed; their texts ("FORM_ACTIVE", "MSGBOX_ERROR", ...) are
+// what the traffic monitor shows. "MSGBOX_" is followed by whatever TYPE a message-box tag
+// gave ("ERROR", "INFO", "YESNO", or any other word, which the state keeps).
 
 #ifndef ORVIK_CLIENT_CORE_SCREEN_STATES_H_
 #define ORVIK_CLIENT_CORE_SCREEN_STATES_H_
 
 #include <array>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 namespace orvik::client {
 
+// Every name a register takes: one set for all five, which hand values to each other (the
+// state to return to takes the conversation's, or the pending condition's).
+enum class StateName : std::uint8_t {
+  kNone,  // ""
+  // the conversation (msState)
+  kTerminal,  // also the kind of screen
+  kFormActive,
+  kFormSendActionCode,
+  kFormEntryRows,
+  kFormEntryErrorCorrection,
+  kGridUpdateRow,
+  kGridUpdateRowEnd,
+  kGridInsertRow,
+  kGridDeleteRow,
+  kGridVertical,
+  kGridHorizontal,
+  kGridVerticalConfirm,
+  kGridHorizontalConfirm,
+  kGridAddOn,
+  kGridEscape,  // also a pending condition
+  kMsgBoxError,
+  kMsgBoxInfo,
+  kMsgBoxYesNo,  // also a pending condition
+  kMsgBoxOther,  // "MSGBOX_" and a type of no name above
+  kErrorFunction,
+  kRecovery,
+  kAppOffRequested,
+  kAppOffOk,
+  kAppOffError,
+  kSearch,  // also the kind of screen
+  kMenu,    // also the kind of screen
+  // the kind of screen on show (msFormState)
+  kFunction,
+  kFunctionOpen,
+  kRefresh,
+  kUpdate,
+  kNominate,
+  kNomNew,
+  // pending conditions beside the conversation (msState2)
+  kRowsEnd,
+  kQuit,
+  kMsgBoxCrSent,
+  kExternalChange,
+  kPopup,
+  kPopupFocus,
+  kAppPassword,  // at an application's password prompt
+};
+
 namespace state {
-// msState (and, where marked, the other registers)
-inline constexpr std::string_view kTerminal = "TERMINAL";  // also msFormState
-inline constexpr std::string_view kFormActive = "FORM_ACTIVE";
-inline constexpr std::string_view kFormSendActionCode = "FORM_SEND_ACTIONCODE";
-inline constexpr std::string_view kFormEntryRows = "FORM_ENTRY_ROWS";
-inline constexpr std::string_view kFormEntryErrorCorrection = "FORM_ENTRY_ERROR_CORRECTION";
-inline constexpr std::string_view kGridUpdateRow = "GRID_UPDATE_ROW";
-inline constexpr std::string_view kGridUpdateRowEnd = "GRID_UPDATE_ROW_END";
-inline constexpr std::string_view kGridInsertRow = "GRID_INSERT_ROW";
-inline constexpr std::string_view kGridDeleteRow = "GRID_DELETE_ROW";
-inline constexpr std::string_view kGridVertical = "GRID_VERTICAL";
-inline constexpr std::string_view kGridHorizontal = "GRID_HORIZONTAL";
-inline constexpr std::string_view kGridVerticalConfirm = "GRID_VERTICAL_CONFIRM";
-inline constexpr std::string_view kGridHorizontalConfirm = "GRID_HORIZONTAL_CONFIRM";
-inline constexpr std::string_view kGridAddOn = "GRID_ADDON";
-inline constexpr std::string_view kGridEscape = "GRID_ESCAPE";  // also msState2
-inline constexpr std::string_view kMsgBoxPrefix = "MSGBOX_";
-inline constexpr std::string_view kMsgBoxError = "MSGBOX_ERROR";
-inline constexpr std::string_view kMsgBoxInfo = "MSGBOX_INFO";
-inline constexpr std::string_view kMsgBoxYesNo = "MSGBOX_YESNO";  // also msState2
-inline constexpr std::string_view kErrorFunction = "ERROR_FUNCTION";
-inline constexpr std::string_view kRecovery = "RECOVERY";
-inline constexpr std::string_view kAppOffRequested = "APPOFF_REQUESTED";
-inline constexpr std::string_view kAppOffOk = "APPOFF_OK";
-inline constexpr std::string_view kAppOffError = "APPOFF_ERROR";
-inline constexpr std::string_view kSearch = "SEARCH";  // also msFormState
-inline constexpr std::string_view kMenu = "MENU";      // also msFormState
-
-// msFormState
-inline constexpr std::string_view kFunction = "FUNCTION";
-inline constexpr std::string_view kFunctionOpen = "FUNCTION_OPEN";
-inline constexpr std::string_view kRefresh = "REFRESH";
-inline constexpr std::string_view kUpdate = "UPDATE";
-inline constexpr std::string_view kNominate = "NOMINATE";
-inline constexpr std::string_view kNomNew = "NOM_NEW";
-
-// msState2
-inline constexpr std::string_view kRowsEnd = "ROWS_END";
-inline constexpr std::string_view kQuit = "QUIT";
-inline constexpr std::string_view kMsgBoxCrSent = "MSGBOX_CR_SENT";
-inline constexpr std::string_view kExternalChange = "EXTERNAL_CHANGE";
-inline constexpr std::string_view kPopup = "POPUP";
-inline constexpr std::string_view kPopupFocus = "POPUP_FOCUS";
+using enum StateName;
 }  // namespace state
 
-// Every value of msState besides "" and the "MSGBOX_" family.
-inline constexpr std::array<std::string_view, 25> kConversationStates = {
+// The state a grid's vertical or horizontal move takes once the engine has confirmed it.
+constexpr StateName Confirmed(StateName move) {
+  return move == StateName::kGridVertical ? StateName::kGridVerticalConfirm
+                                          : StateName::kGridHorizontalConfirm;
+}
+
+// The text of a name, as the monitor shows it ("" for none; "MSGBOX_" for kMsgBoxOther).
+std::string_view NameText(StateName name);
+
+// The value of one register.
+class State {
+ public:
+  State() = default;
+  State(StateName name) : name_(name) {}  // NOLINT: a register takes a name as it stands
+
+  // "MSGBOX_" and the TYPE of a message-box tag.
+  static State MessageBox(std::string_view type);
+
+  StateName name() const { return name_; }
+  bool empty() const { return name_ == StateName::kNone; }
+  void clear() { *this = State(); }
+  // As the monitor shows it.
+  std::string Text() const;
+
+  // A state of the conversation about a form's entries ("FORM_..."), of a grid ("GRID_...")
+  // or of a message box ("MSGBOX_...", of the given type when one is given).
+  bool IsForm() const;
+  bool IsGrid() const;
+  bool IsMessageBox() const;
+  bool IsMessageBox(std::string_view type) const;
+
+  friend bool operator==(const State& a, const State& b) {
+    return a.name_ == b.name_ && a.boxType_ == b.boxType_;
+  }
+  friend bool operator==(const State& s, StateName name) { return s.name_ == name; }
+  friend std::ostream& operator<<(std::ostream& out, const State& s) { return out << s.Text(); }
+
+ private:
+  StateName name_ = StateName::kNone;
+  std::string boxType_;  // kMsgBoxOther only
+};
+
+// Every name the conversation takes besides none and the message boxes of other types.
+inline constexpr std::array<StateName, 25> kConversationStates = {
     state::kTerminal,
     state::kFormActive,
     state::kFormSendActionCode,
@@ -91,24 +141,25 @@ inline constexpr std::array<std::string_view, 25> kConversationStates = {
     state::kMsgBoxYesNo,
 };
 
-// Every value of msFormState besides "".
-inline constexpr std::array<std::string_view, 9> kScreenKinds = {
+// Every kind of screen besides none.
+inline constexpr std::array<StateName, 9> kScreenKinds = {
     state::kTerminal, state::kMenu,     state::kFunction, state::kFunctionOpen, state::kRefresh,
     state::kUpdate,   state::kNominate, state::kNomNew,   state::kSearch,
 };
 
-// Every value of msState2 besides "".
-inline constexpr std::array<std::string_view, 8> kSecondaryStates = {
-    state::kRowsEnd,        state::kQuit,  state::kMsgBoxYesNo, state::kMsgBoxCrSent,
-    state::kExternalChange, state::kPopup, state::kPopupFocus,  state::kGridEscape,
+// Every pending condition besides none.
+inline constexpr std::array<StateName, 9> kSecondaryStates = {
+    state::kRowsEnd,      state::kQuit,           state::kMsgBoxYesNo,
+    state::kMsgBoxCrSent, state::kExternalChange, state::kPopup,
+    state::kPopupFocus,   state::kGridEscape,     state::kAppPassword,
 };
 
 struct ScreenStates {
-  std::string msState;          // the conversation state
-  std::string msStatePrevious;  // the state to return to
-  std::string msState2;         // a pending condition beside msState
-  std::string msFormState;      // the kind of screen on show
-  std::string msFormStatePrevious;
+  State msState;          // the conversation state
+  State msStatePrevious;  // the state to return to
+  State msState2;         // a pending condition beside msState
+  State msFormState;      // the kind of screen on show
+  State msFormStatePrevious;
 
   // msStatePrevious "SEARCH" or "MSGBOX_YESNO" lets the screen's next validation pass
   // without sending: the pick list or the box already answered for the entry. Either

@@ -147,7 +147,7 @@ void SearchList::Activate(ScreenModel& model, SearchEntries& entries, ShellServi
     return;
   }
   entries.PutSearchValue(searchEntry_, result);
-  states.msStatePrevious = std::string(state::kSearch);
+  states.msStatePrevious = state::kSearch;
   shell.Send(model.layout.mbGuiPlus
                  ? GuiPlusTx(model, row, settings.guiPlusDelimiter, result + settings.eos)
                  : result + settings.eos);

@@ -53,8 +53,7 @@ void TerminalRenderer::CursorSize() {
   // the 80 columns: it is made smaller until a line fits the cell's height and 80 characters
   // the form's width.
   const double columnsWidth = surface_.ScaleWidth() / kTerminalColumns;
-  while ((metrics.height > shell_.CellHeight() || metrics.width > columnsWidth) &&
-         font.size > 1) {
+  while ((metrics.height > shell_.CellHeight() || metrics.width > columnsWidth) && font.size > 1) {
     font.size -= 0.5;
     metrics = surface_.Measure(font);
   }
@@ -97,7 +96,7 @@ void TerminalRenderer::EnterTerminalMode() {
   controls_.fnQuitIsCancel = true;
   formHeaderShown_ = false;
   for (ControlRecord& label : controls_.formHeader) label.visible = false;
-  model_.states.msFormState = std::string(state::kUpdate);
+  model_.states.msFormState = state::kUpdate;
 }
 
 bool TerminalRenderer::LoggedOff(const std::string& data) {

@@ -23,8 +23,7 @@ std::int32_t TerminalTyping::KeyPress(std::int32_t key) {
     return kConsumed;
   }
   const ScreenStates& states = model_.states;
-  if ((states.msState.starts_with("FORM") && (key == kTab || key == kEnter)) ||
-      key == keyHandedOn) {
+  if ((states.msState.IsForm() && (key == kTab || key == kEnter)) || key == keyHandedOn) {
     keyHandedOn = 0;
     return kConsumed;
   }
@@ -51,7 +50,7 @@ std::int32_t TerminalTyping::KeyPress(std::int32_t key) {
 
   const char c = static_cast<char>(key);
   const ClientSettings& settings = shell_.Context().settings;
-  if (settings.declareGui && states.msState2 == "APPPASSWORD" && !prefixSent_ &&
+  if (settings.declareGui && states.msState2 == state::kAppPassword && !prefixSent_ &&
       typedLine_.empty()) {
     prefixSent_ = true;
     typedLine_ = c;

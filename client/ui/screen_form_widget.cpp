@@ -471,8 +471,8 @@ bool ScreenFormWidget::FormKey(QKeyEvent* event) {
   // On a data-entry screen whose keyboard no entry has, what is typed would go nowhere.
   const ScreenStates& st = core_.Model().states;
   const QWidget* focused = window()->focusWidget();
-  if (!taken && !event->text().isEmpty() && event->text()[0].isPrint() &&
-      st.msState.starts_with("FORM") && st.msFormState != state::kMenu &&
+  if (!taken && !event->text().isEmpty() && event->text()[0].isPrint() && st.msState.IsForm() &&
+      st.msFormState != state::kMenu &&
       (focused == nullptr || focused == this || focused == page_)) {
     core_.NoEntryChosen();
   }

@@ -18,6 +18,7 @@
 #include "home_query.h"
 #include "program_test_support.h"
 #include "setup.h"
+#include "state_texts.h"
 
 namespace orvik::client {
 namespace {
@@ -63,7 +64,7 @@ class ClientGridTest : public ProgramHomeTest {
     ASSERT_TRUE(WaitFor([&] {
       return form->Core().Model().layout.msGridType == "INTEG" && GridShows(form, 2, 3, "7");
     })) << Screen(program)
-        << State(form) << program.Shell().Monitor().Text();
+        << Shown(form) << program.Shell().Monitor().Text();
   }
   // The quantity of line 2 clicked: the row is announced and its first cells sent, then the
   // cell opens with its value. Null when it does not.
@@ -87,9 +88,9 @@ class ClientGridTest : public ProgramHomeTest {
   }
   static const GridModel& Grid(ScreenFormWidget* form) { return form->Core().Model().grid; }
   // What the form shows, for a failure's message.
-  static std::string State(ScreenFormWidget* form) {
+  static std::string Shown(ScreenFormWidget* form) {
     const ScreenModel& m = form->Core().Model();
-    std::string text = m.states.msFormState + " " + m.states.msState + " grid " +
+    std::string text = m.states.msFormState.Text() + " " + m.states.msState.Text() + " grid " +
                        m.layout.msGridType + (m.grid.visible ? " shown" : " hidden");
     for (int r = 0; r < std::min(m.grid.Rows(), 4); ++r) {
       text += "\n";
@@ -124,7 +125,7 @@ TEST_F(ClientGridTest, TheQueryFormShowsItsRowsInAReadOnlyGridAndPagesWithEnter)
     return form->Core().Model().layout.msGridType == "READONLY" && GridShows(form, 0, 1, "Attr") &&
            !Grid(form).TextMatrix(1, 2).empty();
   })) << Screen(program)
-      << State(form);
+      << Shown(form);
   const ControlRecord& page = form->Core().Controls().formHeader[1];
   EXPECT_EQ(page.caption, "Page1");
   EXPECT_TRUE(form->GridWidgets().Table()->isVisible());
@@ -139,7 +140,7 @@ TEST_F(ClientGridTest, TheQueryFormShowsItsRowsInAReadOnlyGridAndPagesWithEnter)
       form->grab().save(QString::fromStdString((shots / "client_query_grid.png").string())));
 
   Type(Focused(form), "\r");
-  ASSERT_TRUE(WaitFor([&] { return page.caption == "Page2"; })) << Screen(program) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return page.caption == "Page2"; })) << Screen(program) << Shown(form);
   ASSERT_TRUE(WaitFor([&] {
     return !Grid(form).TextMatrix(1, 2).empty() && Grid(form).TextMatrix(1, 2) != first;
   }));
@@ -150,7 +151,7 @@ TEST_F(ClientGridTest, TheDemosGuiPlusGridRecordsAQuantityEditedByMouseAndKeys) 
   ClientProgram program({home_.string(), {}});
   ScreenFormWidget* form = LogIn(program);
   ASSERT_NO_FATAL_FAILURE(StartDemo(form));
-  ASSERT_TRUE(PickGrid(form, "2", "GUIPLUS", 1, 3, "4")) << Screen(program) << State(form);
+  ASSERT_TRUE(PickGrid(form, "2", "GUIPLUS", 1, 3, "4")) << Screen(program) << Shown(form);
 
   ClickCell(form, 1, 3);
   QLineEdit* entry = GridEntry(form);
@@ -160,7 +161,7 @@ TEST_F(ClientGridTest, TheDemosGuiPlusGridRecordsAQuantityEditedByMouseAndKeys) 
   Type(entry, "12\r");
   // The program stores it and shows the cell as stored.
   ASSERT_TRUE(WaitFor([&] { return GridShows(form, 1, 3, "12"); }))
-      << Screen(program) << State(form);
+      << Screen(program) << Shown(form);
   const fs::path shots = fs::path(ORVIK_SCREENSHOT_DIR);
   fs::create_directories(shots);
   EXPECT_TRUE(
@@ -171,7 +172,7 @@ TEST_F(ClientGridTest, TheDemosGuiPlusGridRecordsAQuantityEditedByMouseAndKeys) 
   form->EntryWidgets().FnQuit()->click();
   ASSERT_TRUE(WaitFor([&] { return form->Core().Model().states.msFormState == "MENU"; }))
       << Screen(program);
-  ASSERT_TRUE(PickGrid(form, "2", "GUIPLUS", 1, 3, "12")) << Screen(program) << State(form);
+  ASSERT_TRUE(PickGrid(form, "2", "GUIPLUS", 1, 3, "12")) << Screen(program) << Shown(form);
   EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -181,7 +182,7 @@ TEST_F(ClientGridTest, AnIntegRowUpdateCompletesWithoutAStall) {
   ASSERT_NO_FATAL_FAILURE(StartLines(program, form));
   BoxAnswerer boxes;
   QLineEdit* entry = OpenSecondQuantity(program, form);
-  ASSERT_NE(entry, nullptr) << Screen(program) << State(form);
+  ASSERT_NE(entry, nullptr) << Screen(program) << Shown(form);
   entry->selectAll();
   Type(entry, "9\r");
   ASSERT_TRUE(WaitFor([&] {
@@ -205,7 +206,7 @@ TEST_F(ClientGridTest, TheLinesProgramSaysSoWhenALineIsNotStored) {
 
   BoxAnswerer boxes;
   QLineEdit* entry = OpenSecondQuantity(program, form);
-  ASSERT_NE(entry, nullptr) << State(form);
+  ASSERT_NE(entry, nullptr) << Shown(form);
   entry->selectAll();
   Type(entry, "9\r");
   ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); })) << "no box";
@@ -213,7 +214,7 @@ TEST_F(ClientGridTest, TheLinesProgramSaysSoWhenALineIsNotStored) {
   ASSERT_TRUE(WaitFor([&] {
     return form->Core().Model().states.msState == "FORM_ACTIVE" && GridShows(form, 2, 3, "7") &&
            !program.Shell().AwaitingReply();
-  })) << State(form);
+  })) << Shown(form);
   EXPECT_EQ(QueryOne(home_ / "JetMDB" / "shop.db", "SELECT A3 FROM DEMOLINES WHERE A0 = 'L1'"),
             std::string("5\xC3\xBD") + "7");
   program.Shell().Closedown();
@@ -237,7 +238,7 @@ TEST_F(ClientGridTest, TheProductsGridInsertsUpdatesAndDeletesTheFilesItems) {
   ClientProgram program({home_.string(), {"MONITOR=True"}});
   ScreenFormWidget* form = LogIn(program);
   ASSERT_NO_FATAL_FAILURE(StartDemo(form));
-  ASSERT_TRUE(PickGrid(form, "6", "INTEG", 3, 1, "P103")) << Screen(program) << State(form);
+  ASSERT_TRUE(PickGrid(form, "6", "INTEG", 3, 1, "P103")) << Screen(program) << Shown(form);
   EXPECT_TRUE(GridShows(form, 1, 2, "Bolt"));
   EXPECT_TRUE(GridShows(form, 2, 3, "0.10"));
   BoxAnswerer boxes;
@@ -255,10 +256,10 @@ TEST_F(ClientGridTest, TheProductsGridInsertsUpdatesAndDeletesTheFilesItems) {
 
   // The price of the second product: the id and the description go first, unchanged.
   ClickCell(form, 2, 3);
-  ASSERT_TRUE(WaitFor([&] { return entryOn(2, 3, "0.10"); })) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return entryOn(2, 3, "0.10"); })) << Shown(form);
   entry->selectAll();
   Type(entry, "0.12\r");
-  ASSERT_TRUE(WaitFor(rowDone)) << State(form);
+  ASSERT_TRUE(WaitFor(rowDone)) << Shown(form);
   EXPECT_EQ(Product(home_, "P102"), "Nut/0.12");
   EXPECT_TRUE(GridShows(form, 2, 3, "0.12"));
 
@@ -267,30 +268,30 @@ TEST_F(ClientGridTest, TheProductsGridInsertsUpdatesAndDeletesTheFilesItems) {
   ClickCell(form, 2, 0);
   ASSERT_TRUE(WaitFor([&] { return form->GridWidgets().RowButton(0)->isVisible(); }));
   form->GridWidgets().RowButton(0)->click();
-  ASSERT_TRUE(WaitFor([&] { return entryOn(2, 2, ""); })) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return entryOn(2, 2, ""); })) << Shown(form);
   EXPECT_TRUE(GridShows(form, 2, 1, "P104"));
   EXPECT_TRUE(GridShows(form, 3, 1, "P102")) << "the row below moves down";
   EXPECT_TRUE(GridShows(form, 3, 0, "3")) << "and is renumbered";
   // The grid's cell delimiter in a description would split it over two cells wherever it is
   // shown: refused, and the description asked again.
   Type(entry, "Spring\\Coil\r");
-  ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 1 && entryOn(2, 2, ""); })) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 1 && entryOn(2, 2, ""); })) << Shown(form);
   EXPECT_EQ(boxes.texts.back(),
             "A description may not hold angle brackets, backslashes or marks.\n");
   // Markup typed as a description comes back in the engine's echo before the program's answer:
   // the program's own refusal shows, not a box made of what was typed.
   Type(entry, "Spring<MSGBOX>\r");
-  ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 2 && entryOn(2, 2, ""); })) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 2 && entryOn(2, 2, ""); })) << Shown(form);
   EXPECT_EQ(boxes.texts.back(),
             "A description may not hold angle brackets, backslashes or marks.\n");
   Type(entry, "Spring\r");
-  ASSERT_TRUE(WaitFor([&] { return entryOn(2, 3, ""); })) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return entryOn(2, 3, ""); })) << Shown(form);
   Type(entry, "cheap\r");
-  ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 3 && entryOn(2, 3, ""); })) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 3 && entryOn(2, 3, ""); })) << Shown(form);
   EXPECT_EQ(boxes.texts.back(), "Price must be a number.\n");
   EXPECT_EQ(Product(home_, "P104"), "") << "nothing stored before the row is complete";
   Type(entry, "1.50\r");
-  ASSERT_TRUE(WaitFor(rowDone)) << State(form);
+  ASSERT_TRUE(WaitFor(rowDone)) << Shown(form);
   EXPECT_EQ(Product(home_, "P104"), "Spring/1.50");
   EXPECT_TRUE(GridShows(form, 2, 3, "1.50"));
   EXPECT_EQ(Grid(form).Rows(), 6) << "heading, four products and the empty row";
@@ -299,7 +300,7 @@ TEST_F(ClientGridTest, TheProductsGridInsertsUpdatesAndDeletesTheFilesItems) {
   ClickCell(form, 1, 0);
   ASSERT_TRUE(WaitFor([&] { return form->GridWidgets().RowButton(1)->isVisible(); }));
   PressDelete(Focused(form));
-  ASSERT_TRUE(WaitFor([&] { return GridShows(form, 1, 1, "P104") && rowDone(); })) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return GridShows(form, 1, 1, "P104") && rowDone(); })) << Shown(form);
   EXPECT_EQ(Product(home_, "P101"), "");
   EXPECT_EQ(Product(home_, "P102"), "Nut/0.12");
   EXPECT_TRUE(GridShows(form, 1, 0, "1"));
@@ -308,7 +309,7 @@ TEST_F(ClientGridTest, TheProductsGridInsertsUpdatesAndDeletesTheFilesItems) {
   ClickCell(form, 4, 0);
   ASSERT_TRUE(WaitFor([&] { return form->GridWidgets().RowButton(1)->isVisible(); }));
   form->GridWidgets().RowButton(1)->click();
-  ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 4 && rowDone(); })) << State(form);
+  ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 4 && rowDone(); })) << Shown(form);
   EXPECT_EQ(boxes.texts.back(), "There is no product on row 4.\n");
   EXPECT_EQ(Grid(form).Rows(), 5);
 
@@ -318,8 +319,8 @@ TEST_F(ClientGridTest, TheProductsGridInsertsUpdatesAndDeletesTheFilesItems) {
   // order.
   form->EntryWidgets().FnQuit()->click();
   ASSERT_TRUE(WaitFor([&] { return form->Core().Model().states.msFormState == "MENU"; }))
-      << State(form) << program.Shell().Monitor().Text();
-  ASSERT_TRUE(PickGrid(form, "6", "INTEG", 3, 1, "P104")) << Screen(program) << State(form);
+      << Shown(form) << program.Shell().Monitor().Text();
+  ASSERT_TRUE(PickGrid(form, "6", "INTEG", 3, 1, "P104")) << Screen(program) << Shown(form);
   EXPECT_TRUE(GridShows(form, 1, 1, "P102"));
   EXPECT_TRUE(GridShows(form, 3, 2, "Spring"));
 }

@@ -30,6 +30,7 @@
 #include "port_access.h"
 #include "program_test_support.h"
 #include "setup.h"
+#include "state_texts.h"
 #include "user_registry.h"
 
 namespace orvik::client {
@@ -283,7 +284,8 @@ TEST_F(ClientProgramTest, TheDemoSaysSoWhenAValueIsNotStored) {
   BoxAnswerer answerer;
   Type(Focused(form), "Bolt Brothers\t");
   ASSERT_TRUE(WaitFor([&] { return !answerer.texts.empty(); })) << "no box";
-  EXPECT_EQ(answerer.texts[0], "The value was not stored: [920] Another user has this item locked\n");
+  EXPECT_EQ(answerer.texts[0],
+            "The value was not stored: [920] Another user has this item locked\n");
   ASSERT_TRUE(WaitFor([&] { return name->text() == "Acme Ltd"; })) << name->text().toStdString();
   Variant file, stored;
   ASSERT_TRUE(holder->OOpen(Variant("DEMOCUST"), file));

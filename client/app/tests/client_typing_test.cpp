@@ -21,6 +21,10 @@ std::vector<std::string> KeysOf(const std::string& text) {
   return keys;
 }
 
+std::string LastOf(const std::string& text, std::size_t n) {
+  return text.size() > n ? text.substr(text.size() - n) : text;
+}
+
 // From the menu, one stream: the customer form by its code, the name by its action code, a
 // new name over the old, the credit limit, and back to the menu. Sent at a human pace, as
 // fast as a scanner types, and with no pause at all, it stores the same.
@@ -40,7 +44,9 @@ TEST_F(ClientWindowTest, KeysTypedAheadOrAfterARefusedLetterLandWhereSlowTypingP
     keys.insert(keys.end(), {"Tab", "Escape"});
     ASSERT_TRUE(x_.Keys(keys, delay));
     ASSERT_TRUE(WaitUntil([&] { return Customer("C100") == name + "|" + limit; }))
-        << delay << " ms a key: " << Customer("C100");
+        << delay << " ms a key: " << Customer("C100") << "; windows "
+        << WindowsSeen("typed-ahead-" + std::to_string(delay)) << "\n"
+        << (x_.Keys({"Return"}) ? LastOf(MonitorLog(), 6000) : "");
     ASSERT_TRUE(WaitUntil([&] { return MenuItems().size() == kMenuItems; }))
         << delay << " ms a key: the menu is not back";
   }

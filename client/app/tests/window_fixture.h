@@ -353,7 +353,8 @@ class ClientWindowTest : public ::testing::Test {
     std::vector<Shade> shades;
     for (const Band& band : InkBands(
              picture, [](QRgb p) { return ShadeOf(p) != Shade::kNone; }, inside, inside + 1)) {
-      if (band.bottom - band.top >= 10) shades.push_back(ShadeOf(picture.pixel(inside, band.Middle())));
+      if (band.bottom - band.top >= 10)
+        shades.push_back(ShadeOf(picture.pixel(inside, band.Middle())));
     }
     return shades;
   }
@@ -430,9 +431,8 @@ class ClientWindowTest : public ::testing::Test {
   std::string Choices() {
     std::string joined;
     for (int n = 1;; ++n) {
-      std::string choice =
-          Shop("SELECT coalesce(A1, '') || '.' FROM DEMOLOG WHERE A0 = 'CHOICE" +
-               std::to_string(n) + "'");
+      std::string choice = Shop("SELECT coalesce(A1, '') || '.' FROM DEMOLOG WHERE A0 = 'CHOICE" +
+                                std::to_string(n) + "'");
       if (choice.empty()) return joined;
       choice.pop_back();
       joined += (n > 1 ? "," : "") + choice;
@@ -470,6 +470,19 @@ class ClientWindowTest : public ::testing::Test {
     const fs::path shots = fs::path(ORVIK_SCREENSHOT_DIR);
     fs::create_directories(shots);
     EXPECT_TRUE(picture.save(QString::fromStdString((shots / name).string())));
+  }
+
+  // What a failed test leaves to look at: a picture of each of the client's windows, named
+  // `tag`-n.png in the screenshots folder; returns their titles.
+  std::string WindowsSeen(const std::string& tag) {
+    std::string titles;
+    int n = 0;
+    for (const WindowId w : x_.Windows(Pid(), ".")) {
+      titles += "[" + x_.Title(w) + "] ";
+      x_.Picture(w).save(QString::fromStdString(
+          (fs::path(ORVIK_SCREENSHOT_DIR) / (tag + "-" + std::to_string(++n) + ".png")).string()));
+    }
+    return titles;
   }
 
   fs::path home_;

@@ -16,6 +16,7 @@
 #include "fake_engine_link.h"
 #include "fake_event_pump.h"
 #include "fake_shell_host.h"
+#include "state_texts.h"
 
 namespace orvik::client {
 

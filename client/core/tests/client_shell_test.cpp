@@ -49,8 +49,8 @@ TEST_F(ShellTest, OnlyTheTimerCountsThePendingTime) {
   StartToFirstForm();
   EXPECT_EQ(shell.PollCounter(), 0);
   // A form transmission that waits for its end.
-  Top().Model().states.msState = "FORM_ACTIVE";
-  Top().Model().states.msFormState = "FUNCTION";
+  Top().Model().states.msState = state::kFormActive;
+  Top().Model().states.msFormState = state::kFunction;
   Engine("<FORM TYPE=FUNCTION><PROGRAM NAME=X>");
   EXPECT_EQ(shell.PollCounter(), 0);
   shell.OutputArrived();
@@ -83,8 +83,8 @@ TEST_F(ShellTest, BracketRuns) {
 
 TEST_F(ShellTest, TextEndingInABracketRunStillEnds) {
   StartToFirstForm();
-  Top().Model().states.msState = "FORM_ACTIVE";
-  Top().Model().states.msFormState = "FUNCTION";
+  Top().Model().states.msState = state::kFormActive;
+  Top().Model().states.msFormState = state::kFunction;
   Engine("<FORM TYPE=FUNCTION><PROGRAM NAME=P><POSITION TOP=1 LEFT=1>a <<</TX>");
   EXPECT_EQ(shell.PendingText(), "");  // dispatched at once, not left to time out
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -123,8 +123,8 @@ TEST_F(ShellTest, AHangUpAfterTheUsersOffEndsWithoutABox) {
 TEST_F(ShellTest, TextDispatchedInsideABoxIsNotDispatchedAgain) {
   StartToFirstForm();
   settings.timeout = 0.3f;
-  Top().Model().states.msState = "FORM_ACTIVE";
-  Top().Model().states.msFormState = "FUNCTION";
+  Top().Model().states.msState = state::kFormActive;
+  Top().Model().states.msFormState = state::kFunction;
   dialogs.onBox = [&](const FakeDialogs::Box&) {
     shell.TimerTick();  // ticks inside the modal box
     shell.TimerTick();
@@ -143,8 +143,8 @@ TEST_F(ShellTest, AReplyOnAFormGoesUnechoedAndTheTerminalsKeysEchoed) {
   StartToFirstForm();
   settings.timeout = 0.3f;
   shell.Send("W");  // a key typed on the terminal screen: the session draws it
-  Top().Model().states.msState = "FORM_ACTIVE";
-  Top().Model().states.msFormState = "MENU";
+  Top().Model().states.msState = state::kFormActive;
+  Top().Model().states.msFormState = state::kMenu;
   shell.Send("\r");  // acknowledging a box; the program answers nothing
   shell.Send("Spring<MSGBOX>\r");
   EXPECT_THAT(link.sent, ElementsAre("\r\n", "W", "\r", "Spring<MSGBOX>\r"));
@@ -163,8 +163,8 @@ TEST_F(ShellTest, AReplyOnAFormGoesUnechoedAndTheTerminalsKeysEchoed) {
 TEST_F(ShellTest, MarkupTypedIntoAFormIsNeverObeyed) {
   StartToFirstForm();
   settings.timeout = 0.3f;
-  Top().Model().states.msState = "FORM_ACTIVE";
-  Top().Model().states.msFormState = "FUNCTION";
+  Top().Model().states.msState = state::kFormActive;
+  Top().Model().states.msFormState = state::kFunction;
   const std::string refusal = "<MSGBOX TYPE=ERROR>Not a description.</TX>";
   shell.Send("Spring<MSGBOX>\r");
   EXPECT_FALSE(link.echoed.back());
@@ -173,7 +173,7 @@ TEST_F(ShellTest, MarkupTypedIntoAFormIsNeverObeyed) {
   EXPECT_EQ(dialogs.boxes[0].text, "Not a description.\n");
 
   // A sub-form's marker among what was typed; the answer cut by the link.
-  Top().Model().states.msState = "FORM_ACTIVE";
+  Top().Model().states.msState = state::kFormActive;
   shell.Send("<SUBFORM><MSGBOX>\r");
   EXPECT_FALSE(link.echoed.back());
   Engine(refusal.substr(0, 7));
@@ -189,8 +189,8 @@ TEST_F(ShellTest, MarkupTypedIntoAFormIsNeverObeyed) {
 // Replies typed before the answer to the one before them: each answer is read on its own.
 TEST_F(ShellTest, MarkupTypedAheadIsNeverObeyed) {
   StartToFirstForm();
-  Top().Model().states.msState = "FORM_ACTIVE";
-  Top().Model().states.msFormState = "FUNCTION";
+  Top().Model().states.msState = state::kFormActive;
+  Top().Model().states.msFormState = state::kFunction;
   const std::string refusal = "<MSGBOX TYPE=ERROR>Not a description.</TX>";
   const std::string askAgain = "<ACTIONCODE></TX>";
   shell.Send("<MSGBOX>1\r");
@@ -276,8 +276,8 @@ TEST_F(ShellTest, SubformMarkersActOnceWhileTheirTransmissionWaits) {
 TEST_F(ShellTest, TagsSplitAcrossPiecesActWhenTheirLastByteArrives) {
   StartToFirstForm();
   ScreenStates& states = Top().Model().states;
-  states.msState = "FORM_ACTIVE";
-  states.msFormState = "FUNCTION";
+  states.msState = state::kFormActive;
+  states.msFormState = state::kFunction;
   const auto byByte = [&](const std::string& text) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
       Engine(text.substr(i, 1));
@@ -303,8 +303,8 @@ TEST_F(ShellTest, AFormOfMegabytesInSmallPiecesIsReadOnceAndNotOnEveryPiece) {
   // megabytes in pieces of 128 bytes held the client up for the best part of an hour.
   StartToFirstForm();
   ScreenStates& states = Top().Model().states;
-  states.msState = "FORM_ACTIVE";
-  states.msFormState = "FUNCTION";
+  states.msState = state::kFormActive;
+  states.msFormState = state::kFunction;
   std::string form = "<FORM TYPE=FUNCTION><PROGRAM NAME=BIG><POSITION TOP=3 LEFT=2>First";
   while (form.size() < (std::size_t{4} << 20)) form += "<POSITION TOP=4 LEFT=2>more << text\r\n";
   form += "</TX>";

@@ -34,12 +34,12 @@ class EngineCorpusTest : public ReaderTest {
  protected:
   EngineCorpusTest() : steps_(Recorded()) {
     // The first screen of the client: terminal mode, and the text start-up stages itself.
-    SetStates("TERMINAL", "TERMINAL");
+    SetStates(state::kTerminal, state::kTerminal);
     msRX_ = "<TERMINAL><ATF,@=-1>";
     // Once the terminal is set up the renderer marks the screen "UPDATE".
     form.onCall = [](const std::string& name, ScreenModel& m) {
       if (name == "TerminalDraw" && m.states.msFormState == "TERMINAL") {
-        m.states.msFormState = "UPDATE";
+        m.states.msFormState = state::kUpdate;
       }
     };
   }
@@ -67,13 +67,13 @@ class EngineCorpusTest : public ReaderTest {
 
   // The data-entry layout after it drew the screen.
   void DataEntryDrawn() {
-    std::string& kind = states().msFormState;
+    State& kind = states().msFormState;
     if (model().items.mbActionCode) {
-      kind = "UPDATE";
-    } else if (kind == "UPDATE" || kind == "NOMINATE") {
-      if (states().msState2 != "EXTERNAL_CHANGE") kind = "NOM_NEW";
-    } else if (kind == "FUNCTION" || kind == "REFRESH") {
-      kind = "NOMINATE";
+      kind = state::kUpdate;
+    } else if (kind == state::kUpdate || kind == state::kNominate) {
+      if (states().msState2 != state::kExternalChange) kind = state::kNomNew;
+    } else if (kind == state::kFunction || kind == state::kRefresh) {
+      kind = state::kNominate;
     }
     states().msState2.clear();
     std::int32_t lastEntry = 0;
@@ -111,26 +111,26 @@ TEST_F(EngineCorpusTest, TheSessionHoldsEveryKindOfTransmission) {
 
 TEST_F(EngineCorpusTest, TheLoginAndTheTclVerbsAreTerminalText) {
   Step("login: the greeting",
-       {.state = "TERMINAL",
-        .formState = "UPDATE",
+       {.state = state::kTerminal,
+        .formState = state::kUpdate,
         .calls = kTerminal,
         .pending = "",
         .data = "<TERMINAL><ATF,@=-1>\r\r======== OrvikEngine 1.2 Please Login =========\r\r"
                 "username: "});
   EXPECT_EQ(settings.positionSeparator, ',');  // from the text start-up staged
   Step("login: the user name", {.calls = kTerminal, .data = "demo\r\rpassword: "});
-  Step("login: the password", {.state = "TERMINAL", .calls = kTerminal});
+  Step("login: the password", {.state = state::kTerminal, .calls = kTerminal});
   Step("LOGTO", {.calls = kTerminal,
                  .data = "LOGTO shop\r\rOK - you are now working in account \"shop\"\r\r:"});
   Step("CREATE-FILE", {.calls = kTerminal});
   Step("INSERT a first customer", {.calls = kTerminal});
   Step("INSERT a second customer", {.calls = kTerminal});
-  Step("LISTF", {.state = "TERMINAL",
+  Step("LISTF", {.state = state::kTerminal,
                  .calls = kTerminal,
                  .data = "LISTF\r<TERMINAL><ATF @=-1><POSITION TOP=1 LEFT=0>LISTF = List of "
                          "Files/Tables\r\r\rmd\rCUST\r\r\r:</TX>\r:"});
-  Step("WHO", {.state = "TERMINAL",
-               .formState = "UPDATE",
+  Step("WHO", {.state = state::kTerminal,
+               .formState = state::kUpdate,
                .calls = kTerminal,
                .pending = "",
                .data = "WHO\r\rdemo*1 shop\r:"});
@@ -144,9 +144,9 @@ TEST_F(EngineCorpusTest, AQueryFormPagesAndShowListsColumns) {
     Receive(step);
   }
   Step("SELECT: the query form",
-       {.state = "FORM_ACTIVE",
-        .previous = "TERMINAL",
-        .formState = "FUNCTION",
+       {.state = state::kFormActive,
+        .previous = state::kTerminal,
+        .formState = state::kFunction,
         .calls = kMaster,
         .rows = {{1, "FORMHEADER|||Query|Page1|TCL||||||Y"},
                  {3, "LABEL||FIXED||3|1|20|||1||Y"},
@@ -170,8 +170,8 @@ TEST_F(EngineCorpusTest, AQueryFormPagesAndShowListsColumns) {
   EXPECT_EQ(model().gridArea.mnGridRows, 3);
 
   // Enter on the nomination screen asks for the next record.
-  Step("SELECT: the next page", {.state = "FORM_ACTIVE",
-                                 .formState = "REFRESH",
+  Step("SELECT: the next page", {.state = state::kFormActive,
+                                 .formState = state::kRefresh,
                                  .calls = kMaster,
                                  .rows = {{1, "FORMHEADER|||Query|Page2|TCL||||||Y"},
                                           {4, "TEXTBOX|0|1||3|100||||0||Y"},
@@ -186,15 +186,15 @@ TEST_F(EngineCorpusTest, AQueryFormPagesAndShowListsColumns) {
   EXPECT_EQ(model().grid.TextMatrix(3, 2), "20");
 
   Step("SELECT: no more records",
-       {.state = "TERMINAL",
-        .formState = "UPDATE",
+       {.state = state::kTerminal,
+        .formState = state::kUpdate,
         .calls = kTerminal,
         .data = "\r<TERMINAL><ATF @=-1><ATF @=-37><POSITION LEFT=1 TOP=1>No more records in "
                 "this query.<ATF @=-40><POSITION LEFT=1 TOP=3>:<POSITION LEFT=2 TOP=3></TX>"});
 
   Step("SHOW: the form",
-       {.state = "FORM_ACTIVE",
-        .formState = "FUNCTION",
+       {.state = state::kFormActive,
+        .formState = state::kFunction,
         .calls = kMaster,
         .rows = {{1, "FORMHEADER|||Query|SHOW CUST|TCL||||||Y"},
                  {3, "LABEL||FIXED|SHOW CUST  ... press enter to return to TCL.|3|1|AUTO|||1||Y"},
@@ -210,7 +210,7 @@ TEST_F(EngineCorpusTest, AQueryFormPagesAndShowListsColumns) {
   EXPECT_EQ(model().grid.TextMatrix(1, 6), "ItemID");
   EXPECT_EQ(model().grid.TextMatrix(3, 1), "A2");
 
-  Step("SHOW: back to TCL", {.state = "TERMINAL", .calls = kTerminal});
+  Step("SHOW: back to TCL", {.state = state::kTerminal, .calls = kTerminal});
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -218,17 +218,17 @@ class DemoCorpusTest : public EngineCorpusTest {
  protected:
   // At the TCL prompt, as the query steps left it.
   DemoCorpusTest() {
-    SetStates("TERMINAL", "UPDATE");
+    SetStates(state::kTerminal, state::kUpdate);
     settings.positionSeparator = ',';
     msRX_.clear();
   }
   // The menu is on screen and the user picks an item (its code and Enter).
-  void OnTheMenu() { SetStates("FORM_ACTIVE", "MENU"); }
+  void OnTheMenu() { SetStates(state::kFormActive, state::kMenu); }
 };
 
 TEST_F(DemoCorpusTest, TheMenuAndAFormWhoseFieldsChangeByActionCode) {
-  Step("DEMO: the menu", {.state = "FORM_ACTIVE",
-                          .formState = "MENU",
+  Step("DEMO: the menu", {.state = state::kFormActive,
+                          .formState = state::kMenu,
                           .calls = Calls{"TerminalDraw", kMaster[0]},
                           .rows = {{1, "FORM TYPE=MENU STYLE=MDEFAULT"},
                                    {2, "PROGRAM"},
@@ -246,8 +246,8 @@ TEST_F(DemoCorpusTest, TheMenuAndAFormWhoseFieldsChangeByActionCode) {
   EXPECT_EQ(model().layout.msPickProgram, "DEMO");
   EXPECT_TRUE(model().layout.mbMenuHeader);
 
-  Step("customer form", {.state = "FORM_ACTIVE",
-                         .formState = "FUNCTION",
+  Step("customer form", {.state = state::kFormActive,
+                         .formState = state::kFunction,
                          .calls = kMaster,
                          .rows = {{1, "FORMHEADER|||Customer|Details|DEMO||||||Y"},
                                   {3, "LABEL||FIXED|Customer no|4|2|20|||1||Y"},
@@ -263,9 +263,9 @@ TEST_F(DemoCorpusTest, TheMenuAndAFormWhoseFieldsChangeByActionCode) {
   EXPECT_EQ(states().msFormState, "UPDATE");
 
   // The user changes the name: the entry sends its action code.
-  states().msState = "FORM_SEND_ACTIONCODE";
+  states().msState = state::kFormSendActionCode;
   Step("customer form: action code of the name",
-       {.state = "FORM_SEND_ACTIONCODE",
+       {.state = state::kFormSendActionCode,
         .calls = kMaster,
         .rows = {{6, "TEXTBOX|2|1|Acme Ltd|5|20|30|||2|30"}, {9, "/TX|||||||||||Y"}},
         .pending = ""});
@@ -273,41 +273,41 @@ TEST_F(DemoCorpusTest, TheMenuAndAFormWhoseFieldsChangeByActionCode) {
   EXPECT_FALSE(model().items.focusRequest);
 
   // The state machine sends the value and rests.
-  states().msState = "FORM_ACTIVE";
-  Step("customer form: the new name", {.state = "FORM_ACTIVE",
-                                       .formState = "UPDATE",
+  states().msState = state::kFormActive;
+  Step("customer form: the new name", {.state = state::kFormActive,
+                                       .formState = state::kUpdate,
                                        .calls = kMaster,
                                        .rows = {{6, "TEXTBOX|2|1|Acme Limited|5|20|30|||2|30|Y"}}});
   DataEntryDrawn();
 
-  states().msState = "FORM_SEND_ACTIONCODE";
+  states().msState = state::kFormSendActionCode;
   Step("customer form: action code of the credit limit",
-       {.state = "FORM_SEND_ACTIONCODE", .calls = kMaster});
+       {.state = state::kFormSendActionCode, .calls = kMaster});
   EXPECT_EQ(model().items.miEntryNew, 3);
-  states().msState = "FORM_ACTIVE";
+  states().msState = state::kFormActive;
   Step("customer form: a credit limit that is no number",
-       {.state = "MSGBOX_ERROR",
-        .previous = "FORM_ACTIVE",
-        .formState = "UPDATE",
+       {.state = state::kMsgBoxError,
+        .previous = state::kFormActive,
+        .formState = state::kUpdate,
         .calls = kMaster,
         .dialog = "Credit limit must be a number.\n"});
   // The box is acknowledged with Enter; the refused value is cleared.
-  SetStates("FORM_ACTIVE", "UPDATE", "MSGBOX_CR_SENT");
+  SetStates(state::kFormActive, state::kUpdate, state::kMsgBoxCrSent);
   model().entrySpec.Set(8, 4, "");
   Step("customer form: the error box acknowledged",
-       {.state = "FORM_ACTIVE", .rows = {{8, "TEXTBOX|3|1|5000|6|20|10|||3||Y"}}});
+       {.state = state::kFormActive, .rows = {{8, "TEXTBOX|3|1|5000|6|20|10|||3||Y"}}});
   DataEntryDrawn();
 
   Step("customer form: exit to the menu",
-       {.state = "FORM_ACTIVE", .formState = "MENU", .rows = {{15, "/TX"}, {16, ""}}});
+       {.state = state::kFormActive, .formState = state::kMenu, .rows = {{15, "/TX"}, {16, ""}}});
   EXPECT_EQ(model().layout.msProgramPrevious, "CUSTOMER");
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(DemoCorpusTest, AGuiPlusGridSendsItsCellsOneByOne) {
   OnTheMenu();
-  Step("order grid", {.state = "FORM_ACTIVE",
-                      .formState = "FUNCTION",
+  Step("order grid", {.state = state::kFormActive,
+                      .formState = state::kFunction,
                       .calls = kMaster,
                       .rows = {{3, "LABEL||FIXED|Order lines of O1 for C100|3|2|AUTO|||1||Y"},
                                {4, "GRID|5|||5|||8||1||Y"},
@@ -326,17 +326,19 @@ TEST_F(DemoCorpusTest, AGuiPlusGridSendsItsCellsOneByOne) {
   EXPECT_EQ(model().gridArea.mnGridRows, 2);
 
   // A quantity edited in its cell goes out as code|column|row|value.
-  Step("order grid: a quantity changed", {.state = "FORM_ACTIVE",
-                                          .formState = "UPDATE",
+  Step("order grid: a quantity changed", {.state = state::kFormActive,
+                                          .formState = state::kUpdate,
                                           .calls = kMaster,
                                           .cells = "READONLY 3,1 12\nENTRY 3,2 \n",
                                           .pending = ""});
   Step("order grid: a quantity that is no number",
-       {.state = "MSGBOX_ERROR", .calls = kMaster, .dialog = "Quantity must be a whole number.\n"});
-  SetStates("FORM_ACTIVE", "UPDATE", "MSGBOX_CR_SENT");
+       {.state = state::kMsgBoxError,
+        .calls = kMaster,
+        .dialog = "Quantity must be a whole number.\n"});
+  SetStates(state::kFormActive, state::kUpdate, state::kMsgBoxCrSent);
   Step("order grid: the error box acknowledged",
-       {.state = "FORM_ACTIVE", .calls = kMaster, .cells = "ENTRY 3,2 10\n"});
-  Step("order grid: exit to the menu", {.state = "FORM_ACTIVE", .formState = "MENU"});
+       {.state = state::kFormActive, .calls = kMaster, .cells = "ENTRY 3,2 10\n"});
+  Step("order grid: exit to the menu", {.state = state::kFormActive, .formState = state::kMenu});
   EXPECT_FALSE(model().layout.mbGuiPlus);
   EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -345,7 +347,8 @@ TEST_F(DemoCorpusTest, AGuiPlusGridSendsItsCellsOneByOne) {
 // cursor put on one cell after another; each answer's last cell is the one to edit.
 TEST_F(DemoCorpusTest, AnIntegGridLeadsItsRowDialogsCellByCell) {
   OnTheMenu();
-  Step("products grid", {.state = "FORM_ACTIVE", .formState = "FUNCTION", .calls = kMaster});
+  Step("products grid",
+       {.state = state::kFormActive, .formState = state::kFunction, .calls = kMaster});
   EXPECT_EQ(model().layout.msGridType, "INTEG");
   EXPECT_FALSE(model().layout.mbGuiPlus);
   DataEntryDrawn();
@@ -354,73 +357,74 @@ TEST_F(DemoCorpusTest, AnIntegGridLeadsItsRowDialogsCellByCell) {
   EXPECT_EQ(model().grid.TextMatrix(2, 3), "0.10");
 
   // A row's update from its price: the row announced, then the cells left of the price.
-  SetStates("GRID_VERTICAL", "UPDATE");
+  SetStates(state::kGridVertical, state::kUpdate);
   Step("products grid: a row's update announced",
-       {.state = "GRID_VERTICAL", .calls = kMaster, .cells = "ENTRY 1,2 P102\n"});
-  states().msState = "GRID_HORIZONTAL";
+       {.state = state::kGridVertical, .calls = kMaster, .cells = "ENTRY 1,2 P102\n"});
+  states().msState = state::kGridHorizontal;
   Step("products grid: the id sent back",
-       {.state = "GRID_HORIZONTAL", .cells = "READONLY 1,2 P102\nENTRY 2,2 Nut\n"});
-  states().msState = "GRID_UPDATE_ROW";
+       {.state = state::kGridHorizontal, .cells = "READONLY 1,2 P102\nENTRY 2,2 Nut\n"});
+  states().msState = state::kGridUpdateRow;
   Step("products grid: the description",
-       {.state = "GRID_UPDATE_ROW", .cells = "READONLY 2,2 Nut\nENTRY 3,2 0.10\n"});
+       {.state = state::kGridUpdateRow, .cells = "READONLY 2,2 Nut\nENTRY 3,2 0.10\n"});
   // The action code ends the row: its last cell is only shown.
   Step("products grid: the price",
-       {.state = "GRID_UPDATE_ROW_END", .calls = kMaster, .cells = "READONLY 3,2 0.12\n"});
+       {.state = state::kGridUpdateRowEnd, .calls = kMaster, .cells = "READONLY 3,2 0.12\n"});
 
   // An inserted row: its id is the program's, the cursor goes to the description.
-  SetStates("GRID_INSERT_ROW", "UPDATE");
-  Step("products grid: a row inserted",
-       {.state = "GRID_INSERT_ROW", .calls = kMaster, .cells = "READONLY 1,1 P104\nENTRY 2,1 \n"});
-  states().msState = "GRID_UPDATE_ROW";
+  SetStates(state::kGridInsertRow, state::kUpdate);
+  Step("products grid: a row inserted", {.state = state::kGridInsertRow,
+                                         .calls = kMaster,
+                                         .cells = "READONLY 1,1 P104\nENTRY 2,1 \n"});
+  states().msState = state::kGridUpdateRow;
   Step("products grid: the new row's description",
-       {.state = "GRID_UPDATE_ROW", .cells = "READONLY 2,1 Spring\nENTRY 3,1 \n"});
+       {.state = state::kGridUpdateRow, .cells = "READONLY 2,1 Spring\nENTRY 3,1 \n"});
   Step("products grid: the new row's price",
-       {.state = "GRID_UPDATE_ROW_END", .cells = "READONLY 3,1 1.50\n"});
+       {.state = state::kGridUpdateRowEnd, .cells = "READONLY 3,1 1.50\n"});
 
   // A deleted row: the answer only lets the state machine take the row away.
-  SetStates("GRID_DELETE_ROW", "UPDATE");
-  Step("products grid: a row deleted", {.state = "GRID_DELETE_ROW", .calls = kMaster});
-  SetStates("FORM_ACTIVE", "UPDATE");
-  Step("products grid: exit to the menu", {.state = "FORM_ACTIVE", .formState = "MENU"});
+  SetStates(state::kGridDeleteRow, state::kUpdate);
+  Step("products grid: a row deleted", {.state = state::kGridDeleteRow, .calls = kMaster});
+  SetStates(state::kFormActive, state::kUpdate);
+  Step("products grid: exit to the menu", {.state = state::kFormActive, .formState = state::kMenu});
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(DemoCorpusTest, BoxesAPopupASearchAndLeaving) {
   OnTheMenu();
   // A box of each type, each sent once the one before is answered.
-  Step("message boxes: information", {.state = "MSGBOX_INFO",
-                                      .previous = "FORM_ACTIVE",
-                                      .formState = "MENU",
+  Step("message boxes: information", {.state = state::kMsgBoxInfo,
+                                      .previous = state::kFormActive,
+                                      .formState = state::kMenu,
                                       .calls = kMaster,
                                       .dialog = "Orvik demo: an information box.\n"});
   // Enter answers it; the echo of the answer and the next box come as one transmission.
-  SetStates("FORM_ACTIVE", "MENU");
-  Step("message boxes: the information acknowledged", {.state = "MSGBOX_ERROR",
-                                                       .previous = "FORM_ACTIVE",
-                                                       .formState = "MENU",
+  SetStates(state::kFormActive, state::kMenu);
+  Step("message boxes: the information acknowledged", {.state = state::kMsgBoxError,
+                                                       .previous = state::kFormActive,
+                                                       .formState = state::kMenu,
                                                        .calls = kMaster,
                                                        .pending = "",
                                                        .dialog = "Orvik demo: an error box.\n"});
-  SetStates("FORM_ACTIVE", "MENU", "MSGBOX_CR_SENT");
+  SetStates(state::kFormActive, state::kMenu, state::kMsgBoxCrSent);
   // A box of type OKONLY is an error box.
-  Step("message boxes: the error acknowledged", {.state = "MSGBOX_ERROR",
-                                                 .previous = "FORM_ACTIVE",
+  Step("message boxes: the error acknowledged", {.state = state::kMsgBoxError,
+                                                 .previous = state::kFormActive,
                                                  .calls = kMaster,
                                                  .dialog = "Orvik demo: a box with OK only.\n"});
-  SetStates("FORM_ACTIVE", "MENU", "MSGBOX_CR_SENT");
+  SetStates(state::kFormActive, state::kMenu, state::kMsgBoxCrSent);
   Step("message boxes: the OK box acknowledged",
-       {.state = "MSGBOX_YESNO",
-        .previous = "FORM_ACTIVE",
+       {.state = state::kMsgBoxYesNo,
+        .previous = state::kFormActive,
         .calls = kMaster,
         .dialog = "Orvik demo: did you see three boxes before this question?\n"});
   // No: the menu again.
-  SetStates("FORM_ACTIVE", "MENU", "MSGBOX_YESNO");
+  SetStates(state::kFormActive, state::kMenu, state::kMsgBoxYesNo);
   Step("message boxes: the question answered No",
-       {.state = "FORM_ACTIVE", .formState = "MENU", .calls = kMaster, .pending = ""});
+       {.state = state::kFormActive, .formState = state::kMenu, .calls = kMaster, .pending = ""});
   EXPECT_EQ(spec().Get(7, 4), "Message boxes");
   Step("popup over the menu",
-       {.state = "FORM_ACTIVE",
-        .state2 = "POPUP",
+       {.state = state::kFormActive,
+        .state2 = state::kPopup,
         .calls = kMaster,
         .popups = {{1,
                     "<POPUP SCREEN=BOX TOP=8 LEFT=20 WIDTH=40 HEIGHT=6>Orvik demo"
@@ -429,29 +433,29 @@ TEST_F(DemoCorpusTest, BoxesAPopupASearchAndLeaving) {
         .pending = ""});
   states().msState2.clear();  // the state machine showed it
 
-  Step("search", {.state = "SEARCH",
-                  .previous = "FORM_ACTIVE",
+  Step("search", {.state = state::kSearch,
+                  .previous = state::kFormActive,
                   .calls = Calls{"SearchActivate"},
                   .data = "<FORM TYPE=SEARCH>Customers<COLUMN WIDTH=8>No<COLUMN WIDTH=30>Name"
                           "<DATA>C100\\Acme Limited<DATA>C200\\Bolt & Co</TX>"});
   // The pick list closed with C200 picked.
-  states().msState = "FORM_ACTIVE";
-  states().msStatePrevious = "SEARCH";
-  Step("search: the customer picked", {.state = "FORM_ACTIVE",
-                                       .previous = "SEARCH",
-                                       .formState = "FUNCTION",
+  states().msState = state::kFormActive;
+  states().msStatePrevious = state::kSearch;
+  Step("search: the customer picked", {.state = state::kFormActive,
+                                       .previous = state::kSearch,
+                                       .formState = state::kFunction,
                                        .calls = kMaster,
                                        .rows = {{4, "TEXTBOX|1|-1|C200|4|20|8|||1|8|Y"},
                                                 {6, "TEXTBOX|2|1|Bolt & Co|5|20|30|||2|30|Y"}}});
   DataEntryDrawn();
-  Step("search: exit to the menu", {.formState = "MENU", .calls = kMaster});
+  Step("search: exit to the menu", {.formState = state::kMenu, .calls = kMaster});
 
   Step("leave: the question",
-       {.state = "MSGBOX_YESNO", .calls = kMaster, .dialog = "Leave the demo?\n"});
+       {.state = state::kMsgBoxYesNo, .calls = kMaster, .dialog = "Leave the demo?\n"});
   // Yes: the state machine rests on the menu and sends Y.
-  SetStates("FORM_ACTIVE", "MENU", "MSGBOX_YESNO");
-  Step("leave: yes", {.state = "TERMINAL",
-                      .formState = "UPDATE",
+  SetStates(state::kFormActive, state::kMenu, state::kMsgBoxYesNo);
+  Step("leave: yes", {.state = state::kTerminal,
+                      .formState = state::kUpdate,
                       .calls = kTerminal,
                       .pending = "",
                       .data = "Y\r<TERMINAL><ATF @=-1><POSITION LEFT=1 TOP=1>:</TX>"});
@@ -463,8 +467,8 @@ TEST_F(DemoCorpusTest, BoxesAPopupASearchAndLeaving) {
 // number and the name and adds the customer's fields with an action code each.
 TEST_F(DemoCorpusTest, ANominatedCustomerOpensAsAnUpdateOfTheSameForm) {
   OnTheMenu();
-  Step("update: the nomination screen", {.state = "FORM_ACTIVE",
-                                         .formState = "FUNCTION",
+  Step("update: the nomination screen", {.state = state::kFormActive,
+                                         .formState = state::kFunction,
                                          .calls = kMaster,
                                          .rows = {{1, "FORMHEADER|||Customer|Update|DEMO||||||Y"},
                                                   {3, "LABEL||FIXED|Customer no|4|2|20|||1||Y"},
@@ -477,19 +481,19 @@ TEST_F(DemoCorpusTest, ANominatedCustomerOpensAsAnUpdateOfTheSameForm) {
   EXPECT_EQ(states().msFormState, "NOMINATE");
 
   // A number that is not there: an error box over the nomination screen, which stays.
-  Step("update: a customer that is not there", {.state = "MSGBOX_ERROR",
-                                                .previous = "FORM_ACTIVE",
-                                                .formState = "NOMINATE",
+  Step("update: a customer that is not there", {.state = state::kMsgBoxError,
+                                                .previous = state::kFormActive,
+                                                .formState = state::kNominate,
                                                 .calls = kMaster,
                                                 .dialog = "No customer C999.\n"});
-  SetStates("FORM_ACTIVE", "NOMINATE", "MSGBOX_CR_SENT");
+  SetStates(state::kFormActive, state::kNominate, state::kMsgBoxCrSent);
   Step("update: the error box acknowledged",
-       {.state = "FORM_ACTIVE", .calls = Calls{}, .pending = "\r\n"});
+       {.state = state::kFormActive, .calls = Calls{}, .pending = "\r\n"});
   msRX_.clear();
 
   Step("update: a customer nominated",
-       {.state = "FORM_ACTIVE",
-        .formState = "NOMINATE",
+       {.state = state::kFormActive,
+        .formState = state::kNominate,
         .calls = kMaster,
         // The hint takes its new text where it stands.
         .rows = {{4, "TEXTBOX|0|3|C200\\Bolt & Co|4|20|8|||0|8|Y"},
@@ -509,28 +513,28 @@ TEST_F(DemoCorpusTest, ANominatedCustomerOpensAsAnUpdateOfTheSameForm) {
 
   // A name that would be markup on every screen that shows it is refused, and the stored
   // name comes back into its entry.
-  states().msState = "FORM_SEND_ACTIONCODE";
-  Step("update: action code of the name", {.state = "FORM_SEND_ACTIONCODE", .pending = ""});
-  states().msState = "FORM_ACTIVE";
+  states().msState = state::kFormSendActionCode;
+  Step("update: action code of the name", {.state = state::kFormSendActionCode, .pending = ""});
+  states().msState = state::kFormActive;
   Step("update: a name that holds markup",
-       {.state = "MSGBOX_ERROR", .dialog = "A value may not hold angle brackets.\n"});
-  SetStates("FORM_ACTIVE", "UPDATE", "MSGBOX_CR_SENT");
+       {.state = state::kMsgBoxError, .dialog = "A value may not hold angle brackets.\n"});
+  SetStates(state::kFormActive, state::kUpdate, state::kMsgBoxCrSent);
   model().entrySpec.Set(7, 4, "");
   Step("update: the refusal acknowledged",
-       {.state = "FORM_ACTIVE", .rows = {{7, "TEXTBOX|2|1|Bolt & Co|6|20|30|||1|30|Y"}}});
+       {.state = state::kFormActive, .rows = {{7, "TEXTBOX|2|1|Bolt & Co|6|20|30|||1|30|Y"}}});
   DataEntryDrawn();
 
   // The credit limit by its action code, then its value, as on the customer form.
-  states().msState = "FORM_SEND_ACTIONCODE";
+  states().msState = state::kFormSendActionCode;
   Step("update: action code of the credit limit",
-       {.state = "FORM_SEND_ACTIONCODE", .calls = kMaster, .pending = ""});
+       {.state = state::kFormSendActionCode, .calls = kMaster, .pending = ""});
   EXPECT_EQ(model().items.miEntryNew, 2);
-  states().msState = "FORM_ACTIVE";
-  Step("update: the new credit limit", {.state = "FORM_ACTIVE",
-                                        .formState = "UPDATE",
+  states().msState = state::kFormActive;
+  Step("update: the new credit limit", {.state = state::kFormActive,
+                                        .formState = state::kUpdate,
                                         .calls = kMaster,
                                         .rows = {{9, "TEXTBOX|3|1|2500|7|20|10|||2||Y"}}});
-  Step("update: exit to the menu", {.state = "FORM_ACTIVE", .formState = "MENU"});
+  Step("update: exit to the menu", {.state = state::kFormActive, .formState = state::kMenu});
   EXPECT_EQ(model().layout.msProgramPrevious, "CUSTUPDATE");
   EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -538,10 +542,10 @@ TEST_F(DemoCorpusTest, ANominatedCustomerOpensAsAnUpdateOfTheSameForm) {
 // The sub-form's transmissions: its form reaches the new screen form, whose states start
 // empty; the closing one leaves the menu under it as it was.
 TEST_F(DemoCorpusTest, ASubformsFormAndItsClosing) {
-  SetStates("", "");
+  SetStates(State(), State());
   Step("sub-form: opened over the menu",
-       {.state = "FORM_ACTIVE",
-        .formState = "FUNCTION",
+       {.state = state::kFormActive,
+        .formState = state::kFunction,
         .calls = kMaster,
         .rows = {{1, "FORMHEADER|||Customer|Notes of C100|DEMO||||||Y"},
                  {4, "TEXTBOX|1|1||4|20|40|||1|60|Y"},
@@ -549,16 +553,16 @@ TEST_F(DemoCorpusTest, ASubformsFormAndItsClosing) {
         .pending = ""});
   EXPECT_TRUE(model().items.mbActionCode);
   DataEntryDrawn();
-  states().msState = "FORM_SEND_ACTIONCODE";
-  Step("sub-form: action code of the notes", {.state = "FORM_SEND_ACTIONCODE", .pending = ""});
-  states().msState = "FORM_ACTIVE";
-  Step("sub-form: the notes",
-       {.state = "FORM_ACTIVE", .rows = {{4, "TEXTBOX|1|1|Call on Mondays|4|20|40|||1|60|Y"}}});
+  states().msState = state::kFormSendActionCode;
+  Step("sub-form: action code of the notes", {.state = state::kFormSendActionCode, .pending = ""});
+  states().msState = state::kFormActive;
+  Step("sub-form: the notes", {.state = state::kFormActive,
+                               .rows = {{4, "TEXTBOX|1|1|Call on Mondays|4|20|40|||1|60|Y"}}});
 
   // The menu under it: the closing marker and nothing to draw.
   OnTheMenu();
   Step("sub-form: closed",
-       {.state = "FORM_ACTIVE", .formState = "MENU", .calls = Calls{}, .pending = ""});
+       {.state = state::kFormActive, .formState = state::kMenu, .calls = Calls{}, .pending = ""});
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -320,8 +320,8 @@ TEST_F(EntryScreenTest, ADrawThatKeepsFailingGivesUpAfterTheThirdBox) {
     m.entrySpec.Set(row, 12, "Y");
   }
   m.entrySpec.Set(5, 1, "/TX");
-  m.states.msState = "FORM_ACTIVE";
-  m.states.msFormState = "FUNCTION";
+  m.states.msState = state::kFormActive;
+  m.states.msFormState = state::kFunction;
   dialogs.boxes.clear();
   Top().FormRXProcessMaster();
   ASSERT_EQ(dialogs.boxes.size(), 3u);

@@ -13,8 +13,8 @@ namespace orvik::client {
 
 struct ExampleTransmission {
   const char* name;
-  const char* state;  // msState and msFormState before it arrives
-  const char* formState;
+  State state;  // msState and msFormState before it arrives
+  State formState;
   std::string text;
   Expect expect;
 };

@@ -13,15 +13,15 @@ namespace {
 
 class FormItemsTest : public ReaderTest {
  protected:
-  FormItemsTest() { SetStates("FORM_ACTIVE", "FUNCTION"); }
+  FormItemsTest() { SetStates(state::kFormActive, state::kFunction); }
 
   // A new form, through the form tag parser as the dispatcher hands it over.
   void NewForm(std::string_view items, std::string_view formTag = "<FORM TYPE=FUNCTION>") {
-    states().msFormState = "FUNCTION";
+    states().msFormState = state::kFunction;
     RXFormParse(std::string(formTag) + std::string(items), model(), shell);
   }
   // A transmission that changes the form on screen.
-  void Update(std::string tx, std::string formState = "UPDATE") {
+  void Update(std::string tx, State formState = state::kUpdate) {
     states().msFormState = std::move(formState);
     FormItemsFunction(tx, model(), shell);
   }
@@ -291,7 +291,7 @@ TEST_F(FormItemsTest, ChecksCombosAndDisabledEntries) {
 }
 
 TEST_F(FormItemsTest, ItemsThatSetTheFormsVariables) {
-  states().msState = "FORM_SEND_ACTIONCODE";
+  states().msState = state::kFormSendActionCode;
   NewForm(
       "<PROGRAM> CUST <MSGBOX>Saved<STEPOPEN TYPE=ack><DO_POPUP INDEX=2><ACTIONCODE>"
       "<POSITION TOP=5 LEFT=2>CHAR(65</TX>");
@@ -305,7 +305,7 @@ TEST_F(FormItemsTest, ItemsThatSetTheFormsVariables) {
   EXPECT_EQ(spec().Get(4, 4), "CHAR(65");  // a value that does not decode stays as sent
   EXPECT_FALSE(items().focusRequest);
   model().items.lastEntryNumber = 6;
-  states().msState = "MSGBOX_INFO";
+  states().msState = state::kMsgBoxInfo;
   Update("<FULLOPEN><MSGBOX TYPE=INFO>Other</TX>");
   EXPECT_EQ(items().openType, "");
   EXPECT_EQ(items().openCount, 6);
@@ -316,12 +316,12 @@ TEST_F(FormItemsTest, ARefreshKeepsTheSkeleton) {
   NewForm(
       "<FORMHEADER>H1,H2,H3<POSITION TOP=4 LEFT=2>Fixed<POSITION TOP=5 LEFT=20 ACTION=1>"
       "<TEXTBOX>v<POSITION TOP=6 LEFT=20 ACTION=2><COMMAND>Go</TX>");
-  states().msFormState = "UPDATE";
+  states().msFormState = state::kUpdate;
   model().items.lastEntryNumber = 2;
   Update("<POSITION TOP=8 LEFT=2>Note</TX>");
   EXPECT_EQ(spec().Get(6, 4), "Note");
   EXPECT_EQ(spec().Get(6, 3), "");  // not fixed: added by an update
-  Update("<POSITION ACTION=1>w</TX>", "REFRESH");
+  Update("<POSITION ACTION=1>w</TX>", state::kRefresh);
   EXPECT_EQ(Row(1), "FORMHEADER|||H1|H2|H3||||||Y");
   EXPECT_EQ(spec().Get(3, 4), "Fixed");
   EXPECT_EQ(spec().Get(4, 4), "w");

@@ -166,9 +166,9 @@ TEST_F(PopupListTest, ClosingInAnyOrderLeavesNoneBehind) {
 TEST_F(PopupListTest, AMenuPopupClosesAloneAndItsCloseBoxToo) {
   ScreenFormCore& form = Top();
   ScreenStates& st = form.Model().states;
-  st.msFormState = "MENU";
-  st.msState2 = "POPUP";
-  st.msState = "FORM_ACTIVE";
+  st.msFormState = state::kMenu;
+  st.msState2 = state::kPopup;
+  st.msState = state::kFormActive;
   form.FormRXProcessMaster();
   OpenFromTerminal(2);
   OpenFromTerminal(3);

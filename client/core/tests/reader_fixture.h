@@ -16,6 +16,7 @@
 #include "recording_screen_form.h"
 #include "rx_process.h"
 #include "shell_context.h"
+#include "state_texts.h"
 #include "styles.h"
 
 namespace orvik::client {
@@ -27,7 +28,7 @@ inline const Calls kTerminal = {"TerminalDraw"};
 
 // What a transmission must leave; only what is given is checked.
 struct Expect {
-  std::optional<std::string> state = {}, previous = {}, state2 = {}, formState = {};
+  std::optional<State> state = {}, previous = {}, state2 = {}, formState = {};
   std::optional<std::vector<std::string>> calls = {};  // the screen form's, in order
   std::map<std::int32_t, std::string> rows = {};       // EntrySpec rows, as ReaderTest::Row
   std::optional<std::string> cells = {};               // grid cell records, as ReaderTest::Cells
@@ -48,7 +49,7 @@ class ReaderTest : public ::testing::Test {
   const EntrySpecTable& spec() { return form.model.entrySpec; }
 
   // The screen as the state machine leaves it after drawing.
-  void SetStates(std::string state, std::string formState, std::string state2 = {}) {
+  void SetStates(State state, State formState, State state2 = {}) {
     states().msState = std::move(state);
     states().msFormState = std::move(formState);
     states().msState2 = std::move(state2);

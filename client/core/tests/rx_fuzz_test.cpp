@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "corpus_file.h"
-#include "grid_fill.h"
 #include "example_transmissions.h"
+#include "grid_fill.h"
 #include "reader_fixture.h"
 #include "vb_error.h"
 
@@ -143,8 +143,8 @@ class Mutator {
   std::mt19937 rng_{FuzzSeed()};
 };
 
-bool Named(std::string_view value, std::span<const std::string_view> names) {
-  return value.empty() || std::find(names.begin(), names.end(), value) != names.end();
+bool Named(const State& value, std::span<const StateName> names) {
+  return value.empty() || std::find(names.begin(), names.end(), value.name()) != names.end();
 }
 
 class RxFuzzTest : public ReaderTest {};
@@ -152,17 +152,17 @@ class RxFuzzTest : public ReaderTest {};
 TEST_F(RxFuzzTest, RandomAndTruncatedTransmissionsLeaveNamedStates) {
   Mutator mutator(Seeds());
   std::mt19937 rng(FuzzSeed() + 1);
-  SetStates("TERMINAL", "TERMINAL");
+  SetStates(state::kTerminal, state::kTerminal);
   std::string rx;
   int recoveries = 0;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
     // Now and then the rest of the screen changes the states as it would.
     if (rng() % 4 == 0) {
-      states().msState = std::string(kConversationStates[rng() % kConversationStates.size()]);
-      states().msFormState = std::string(kScreenKinds[rng() % kScreenKinds.size()]);
+      states().msState = kConversationStates[rng() % kConversationStates.size()];
+      states().msFormState = kScreenKinds[rng() % kScreenKinds.size()];
       states().msState2 =
-          rng() % 2 ? std::string(kSecondaryStates[rng() % kSecondaryStates.size()]) : "";
+          rng() % 2 ? kSecondaryStates[rng() % kSecondaryStates.size()] : state::kNone;
     }
     form.onCall = [&](const std::string& name, ScreenModel&) {
       if (name == "FormRXProcessMaster" && rng() % 50 == 0) throw VbError(5);
@@ -176,12 +176,11 @@ TEST_F(RxFuzzTest, RandomAndTruncatedTransmissionsLeaveNamedStates) {
     if (rx.starts_with("<TERMINAL>") && dialogs.boxes.size() > boxes) ++recoveries;
 
     const ScreenStates& st = states();
-    ASSERT_TRUE(st.msState.starts_with(state::kMsgBoxPrefix) ||
-                Named(st.msState, kConversationStates))
+    ASSERT_TRUE(st.msState.IsMessageBox() || Named(st.msState, kConversationStates))
         << st.msState << " after " << EscapeBytes(text);
     ASSERT_TRUE(Named(st.msFormState, kScreenKinds)) << st.msFormState;
     ASSERT_TRUE(Named(st.msState2, kSecondaryStates)) << st.msState2;
-    ASSERT_TRUE(st.msStatePrevious.starts_with(state::kMsgBoxPrefix) ||
+    ASSERT_TRUE(st.msStatePrevious.IsMessageBox() ||
                 Named(st.msStatePrevious, kConversationStates) ||
                 Named(st.msStatePrevious, kSecondaryStates))
         << st.msStatePrevious;

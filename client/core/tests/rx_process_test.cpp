@@ -27,21 +27,21 @@ TEST_F(RxProcessTest, EachExampleTransmissionLeavesWhatItShould) {
 }
 
 TEST_F(RxProcessTest, AMenuThatWaitedIsTakenWhenItsEndArrives) {
-  SetStates("TERMINAL", "TERMINAL");
+  SetStates(state::kTerminal, state::kTerminal);
   std::string rx = "<FORM TYPE=MENU><C ACTION=1>One";
   RXProcess(rx, form, shell);
   EXPECT_EQ(states().msState, "");
   rx += "<C ACTION=2>Two</TX>";
   RXProcess(rx, form, shell);
-  Check({.state = "FORM_ACTIVE",
-         .formState = "MENU",
+  Check({.state = state::kFormActive,
+         .formState = state::kMenu,
          .calls = kMaster,
          .rows = {{3, "C|2||Two"}, {4, "/TX"}}},
         rx);
 }
 
 TEST_F(RxProcessTest, OnlyTheFirstIniTagAndEveryStyleTag) {
-  SetStates("FORM_ACTIVE", "UPDATE");
+  SetStates(state::kFormActive, state::kUpdate);
   const std::string pending = Dispatch(
       "<INI MONITOR=False><STYLE NAME=s1 BACKCOLOR=1><FORM TYPE=SEARCH>Pick"
       "<INI DEVMSG=False><STYLE,NAME=s2,BACKCOLOR=2></TX>");
@@ -55,21 +55,23 @@ TEST_F(RxProcessTest, OnlyTheFirstIniTagAndEveryStyleTag) {
 
 TEST_F(RxProcessTest, AnEmptyLogOffAnswerMatchesNothing) {
   settings.appOffResponse.clear();
-  SetStates("FORM_ACTIVE", "MENU");
+  SetStates(state::kFormActive, state::kMenu);
   EXPECT_EQ(Dispatch("< logged off at 10:15"), "< logged off at 10:15");
   EXPECT_EQ(states().msState, "FORM_ACTIVE");
   EXPECT_TRUE(form.calls.empty());
 }
 
 TEST_F(RxProcessTest, AFormThatNeverEndsIsRecoveredOnceAfterTheTimeOut) {
-  SetStates("FORM_ACTIVE", "UPDATE");
+  SetStates(state::kFormActive, state::kUpdate);
   std::string rx = "<FORM TYPE=FUNCTION><PROGRAM NAME=X><POSITION TOP=5 LEFT=2>half";
   shell.pollCounter = settings.timeout;  // still within the wait
   RXProcess(rx, form, shell);
   EXPECT_FALSE(rx.empty());
   shell.pollCounter = settings.timeout + 0.165f;
   RXProcess(rx, form, shell);
-  Check({.state = "RECOVERY", .previous = "FORM_ACTIVE", .calls = kMaster, .pending = ""}, rx);
+  Check(
+      {.state = state::kRecovery, .previous = state::kFormActive, .calls = kMaster, .pending = ""},
+      rx);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "Timeout ERROR.  Could you please try re-doing this?");
   EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::kExclamation);
@@ -79,24 +81,24 @@ TEST_F(RxProcessTest, AFormThatNeverEndsIsRecoveredOnceAfterTheTimeOut) {
 }
 
 TEST_F(RxProcessTest, TerminalTextThatNeverEndsIsShownAsTerminalText) {
-  SetStates("FORM_ACTIVE", "UPDATE");
+  SetStates(state::kFormActive, state::kUpdate);
   shell.pollCounter = settings.timeout + 1;
   std::string rx = "<POSITION TOP=1 LEFT=0>Message\r\nline";
   RXProcess(rx, form, shell);
-  Check({.state = "TERMINAL",
-         .formState = "TERMINAL",
+  Check({.state = state::kTerminal,
+         .formState = state::kTerminal,
          .calls = kTerminal,
          .pending = "",
          .data = "<POSITION TOP=1 LEFT=0>Message\rline"},
         rx);
   // Outside the form states a timed-out text is dispatched as it is.
-  SetStates("SEARCH", "UPDATE");
+  SetStates(state::kSearch, state::kUpdate);
   shell.pollCounter = settings.timeout + 1;
   rx = "<MSGBOX TYPE=INFO>half";
   RXProcess(rx, form, shell);
   EXPECT_EQ(states().msState, "MSGBOX_INFO");
   // A terminal popup waits for its end only within the time-out.
-  SetStates("TERMINAL", "TERMINAL");
+  SetStates(state::kTerminal, state::kTerminal);
   shell.pollCounter = 0;
   rx = "x<POPUP>y</TX>";
   RXProcess(rx, form, shell);
@@ -108,7 +110,7 @@ TEST_F(RxProcessTest, TerminalTextThatNeverEndsIsShownAsTerminalText) {
 }
 
 TEST_F(RxProcessTest, AnErrorStepsTheScreenDownToTerminalMode) {
-  SetStates("FORM_ACTIVE", "MENU");
+  SetStates(state::kFormActive, state::kMenu);
   form.onCall = [](const std::string& name, ScreenModel&) {
     if (name == "FormRXProcessMaster") throw VbError(vberr::kSubscriptOutOfRange);
   };
@@ -126,10 +128,12 @@ TEST_F(RxProcessTest, AnErrorStepsTheScreenDownToTerminalMode) {
   form.onCall = nullptr;
   form.calls.clear();
   RXProcess(rx, form, shell);
-  Check({.state = "TERMINAL", .formState = "TERMINAL", .calls = kTerminal, .pending = ""}, rx);
+  Check(
+      {.state = state::kTerminal, .formState = state::kTerminal, .calls = kTerminal, .pending = ""},
+      rx);
 
   // Errors of the readers themselves: an action code past the sub-action table.
-  SetStates("FORM_ACTIVE", "FUNCTION");
+  SetStates(state::kFormActive, state::kFunction);
   rx = "<FORM TYPE=FUNCTION><PROGRAM NAME=X><POSITION TOP=5 LEFT=2 ACTION=500|2><TEXTBOX>"
        "</TX>";
   RXProcess(rx, form, shell);
@@ -138,16 +142,16 @@ TEST_F(RxProcessTest, AnErrorStepsTheScreenDownToTerminalMode) {
 }
 
 TEST_F(RxProcessTest, ANextQueryPageRefreshesTheForm) {
-  SetStates("FORM_ACTIVE", "UPDATE");
+  SetStates(state::kFormActive, state::kUpdate);
   Dispatch(
       "<FORM TYPE=FUNCTION><FORMHEADER>Query,Page1,TCL<PROGRAM NAME=Q>"
       "<POSITION TOP=3 LEFT=1>Query text<POSITION TOP=3 LEFT=100><TEXTBOX ACTION=0></TX>");
   EXPECT_EQ(states().msFormState, "FUNCTION");
-  states().msFormState = "UPDATE";  // as the data-entry layout leaves it
+  states().msFormState = state::kUpdate;  // as the data-entry layout leaves it
   form.calls.clear();
   const std::string pending = Dispatch("<REFRESH><FORMHEADER>Query,Page2,TCL</TX>");
-  Check({.state = "FORM_ACTIVE",
-         .formState = "REFRESH",
+  Check({.state = state::kFormActive,
+         .formState = state::kRefresh,
          .calls = kMaster,
          .rows = {{1, "FORMHEADER|||Query|Page2|TCL||||||Y"},
                   {3, "LABEL||FIXED|Query text|3|1|20|||1||Y"},
@@ -156,25 +160,25 @@ TEST_F(RxProcessTest, ANextQueryPageRefreshesTheForm) {
          .pending = ""},
         pending);
   // A refresh named in the FORM tag; after a search it updates the form instead.
-  states().msState = "SEARCH";
+  states().msState = state::kSearch;
   Dispatch("<FORM TYPE=REFRESH><FORMHEADER>Query,Page3,TCL</TX>");
   EXPECT_EQ(states().msFormState, "UPDATE");
   EXPECT_EQ(states().msState, "FORM_ACTIVE");
 }
 
 TEST_F(RxProcessTest, AnExternalChangeRedrawsTheFieldsBeforeTheGridCells) {
-  SetStates("FORM_ACTIVE", "FUNCTION");
+  SetStates(state::kFormActive, state::kFunction);
   Dispatch(
       "<FORM TYPE=FUNCTION><PROGRAM NAME=X><POSITION TOP=3 LEFT=20 ACTION=1><TEXTBOX>a"
       "<GRID TOP=5 ACTION=2><COLUMN WIDTH=5>A</TX>");
-  SetStates("GRID_UPDATE_ROW", "UPDATE");
+  SetStates(state::kGridUpdateRow, state::kUpdate);
   model().items.lastEntryNumber = 2;
   model().grid.SetRows(4);
   form.calls.clear();
   const std::string pending =
       Dispatch("<POSITION TOP=3 LEFT=20>changed<GRIDCELL COL=1 ROW=1>x</TX>");
-  Check({.state = "GRID_UPDATE_ROW",
-         .state2 = "EXTERNAL_CHANGE",
+  Check({.state = state::kGridUpdateRow,
+         .state2 = state::kExternalChange,
          .calls = kMaster,
          .cells = "EXTERNAL 0,3 \nENTRY 1,1 x\n",
          .pending = ""},
@@ -184,7 +188,7 @@ TEST_F(RxProcessTest, AnExternalChangeRedrawsTheFieldsBeforeTheGridCells) {
 }
 
 TEST_F(RxProcessTest, AGridStateAfterABoxAnswer) {
-  SetStates("GRID_HORIZONTAL", "UPDATE", "MSGBOX_YESNO");
+  SetStates(state::kGridHorizontal, state::kUpdate, state::kMsgBoxYesNo);
   shell.dataToSend = "n\r";
   Dispatch("</TX>");
   EXPECT_EQ(form.CallNames(), kMaster);
@@ -194,9 +198,9 @@ TEST_F(RxProcessTest, AGridStateAfterABoxAnswer) {
 }
 
 TEST_F(RxProcessTest, TheDecisionsAreLoggedWhileTheMonitorIsOn) {
-  SetStates("TERMINAL", "TERMINAL");
+  SetStates(state::kTerminal, state::kTerminal);
   Dispatch("abc");
-  SetStates("FORM_ACTIVE", "MENU");
+  SetStates(state::kFormActive, state::kMenu);
   Dispatch("<MSGBOX TYPE=INFO>x</TX>");
   EXPECT_NE(monitor.Text().find("PROCESS: continuing with State=TERMINAL:"), std::string::npos);
   EXPECT_NE(monitor.Text().find("PROCESS: GUI MESSAGEBOX TRAP activating"), std::string::npos);

@@ -56,17 +56,17 @@ class GridProcessTest : public ReaderTest {
 };
 
 TEST_F(GridProcessTest, TheLastCellIsTheOneToEdit) {
-  states().msState = "GRID_INSERT_ROW";
+  states().msState = state::kGridInsertRow;
   Grid("<GRIDCELL COL=2 ROW=3>abc</TX>");
   EXPECT_EQ(Cells(), "ENTRY 2,3 abc\n");
   Grid("<GRIDCELL COL=1 ROW=3>x<GRIDCELL COL=2 ROW=3>y");
   EXPECT_EQ(Cells(), "READONLY 1,3 x\nENTRY 2,3 y\n");
-  states().msState = "GRID_UPDATE_ROW";
+  states().msState = state::kGridUpdateRow;
   Grid("<GRIDCELL COL=1 ROW=3>x<GRIDCELL COL=2 ROW=3>y<ACTIONCODE>");
   EXPECT_EQ(Cells(), "READONLY 1,3 x\nREADONLY 2,3 y\n");
   EXPECT_EQ(states().msState, "GRID_UPDATE_ROW_END");
   // A lower-case action-code tag does not end the row.
-  states().msState = "GRID_UPDATE_ROW";
+  states().msState = state::kGridUpdateRow;
   Grid("<GRIDCELL COL=1 ROW=3>x<actioncode>");
   EXPECT_EQ(states().msState, "GRID_UPDATE_ROW");
 }
@@ -103,7 +103,7 @@ TEST_F(GridProcessTest, ValuesPlacedInTheGridAreaOrOnAFormField) {
   EXPECT_EQ(states().msState2, "EXTERNAL_CHANGE");
   // In a grid dialogue the external change is not flagged.
   states().msState2.clear();
-  states().msStatePrevious = "GRID_UPDATE_ROW";
+  states().msStatePrevious = state::kGridUpdateRow;
   Grid("<POSITION TOP=3 LEFT=20>Bolt");
   EXPECT_EQ(states().msState2, "");
   EXPECT_EQ(spec().Get(5, 4), "Bolt");
@@ -118,7 +118,7 @@ TEST_F(GridProcessTest, EmptyRowsStandNowhere) {
 }
 
 TEST_F(GridProcessTest, AddOnRowsGrowTheGridAndPopupsAreRecorded) {
-  states().msState = "GRID_ADDON";
+  states().msState = state::kGridAddOn;
   model().gridArea.mnGridRows = 2;
   Grid("<GRIDCELL COL=1 ROW=5>new<DO_POPUP INDEX=2><GRIDCELL COL=2 ROW=4>");
   EXPECT_EQ(model().gridArea.mnGridRows, 5);
@@ -135,7 +135,7 @@ class FormParseTest : public ReaderTest {
 };
 
 TEST_F(FormParseTest, AMenuIsOneRowPerTag) {
-  SetStates("FORM_ACTIVE", "MENU");
+  SetStates(state::kFormActive, state::kMenu);
   Parse(
       "<FORM,TYPE=MENU,SCREEN=BOX><FORMHEADER>Orvik,Main,DEMO<L TOP=0 LEFT=5>Title"
       "<C ACTION=3>Orders<COLUMN><C ACTION=4 PROGRAM=INV>Stock<ALT_SELECT>Choice");
@@ -159,7 +159,7 @@ TEST_F(FormParseTest, AMenuIsOneRowPerTag) {
 }
 
 TEST_F(FormParseTest, AStyleNamedLikeAMenuMakesAMenuAndTheEndTagEndsIt) {
-  SetStates("FORM_ACTIVE", "FUNCTION");
+  SetStates(state::kFormActive, state::kFunction);
   Parse("<FORM TYPE=FUNCTION STYLE=MYMENU><PROGRAM NAME=P1><H>Head</TX>");
   EXPECT_EQ(model().layout.msFormStyle, "MYMENU");
   EXPECT_EQ(model().layout.msPickProgram, "P1");
@@ -170,7 +170,7 @@ TEST_F(FormParseTest, AStyleNamedLikeAMenuMakesAMenuAndTheEndTagEndsIt) {
 }
 
 TEST_F(FormParseTest, LongMenusEndOnTheirLastRow) {
-  SetStates("FORM_ACTIVE", "MENU");
+  SetStates(state::kFormActive, state::kMenu);
   std::string menu = "<FORM TYPE=MENU>";
   for (int i = 1; i <= 44; ++i) menu += "<C ACTION=" + std::to_string(i) + ">Item";
   Parse(menu);
@@ -183,7 +183,7 @@ TEST_F(FormParseTest, LongMenusEndOnTheirLastRow) {
 }
 
 TEST_F(FormParseTest, TerminalTextIsHandedOverAndOnlyRowOneIsCleared) {
-  SetStates("TERMINAL", "TERMINAL");
+  SetStates(state::kTerminal, state::kTerminal);
   model().entrySpec.Set(1, 4, "old");
   model().entrySpec.Set(3, 4, "kept");
   model().texts.msDialog = "box";
@@ -199,7 +199,7 @@ TEST_F(FormParseTest, TerminalTextIsHandedOverAndOnlyRowOneIsCleared) {
 TEST_F(FormParseTest, AFormHeaderIsNoFormTag) {
   // The engine's next query page: the header must not set the separator to "H", nor reset
   // the grid's kind.
-  SetStates("FORM_ACTIVE", "REFRESH");
+  SetStates(state::kFormActive, state::kRefresh);
   model().layout.msGridType = "READONLY";
   settings.tagSeparator = ' ';
   Parse("<REFRESH><FORMHEADER>Query,Page2,TCL</TX>");
@@ -210,7 +210,7 @@ TEST_F(FormParseTest, AFormHeaderIsNoFormTag) {
 }
 
 TEST_F(FormParseTest, ANewFormClearsTheTableAndEndsThePasswordDialogue) {
-  SetStates("FORM_ACTIVE", "FUNCTION");
+  SetStates(state::kFormActive, state::kFunction);
   model().entrySpec.Set(150, 4, "stale");
   model().subActions.Set(7, 1, 3);
   model().layout.mbCondensed = true;

@@ -33,7 +33,6 @@ TEST(RxTextFilterTest, Rules) {
        "<form TYPE=MENU>"},
       {"form mode without a form tag keeps its front", "junk\r\nmore", "FORM_ACTIVE", true,
        "junkmore"},
-      {"the mode is told by exact case", "junk<FORM X>a\r\nb", "terminal", true, "<FORM X>ab"},
       {"terminal, plain: delimiter, high and control characters", "a\\b\xC8\tc\x01\x7F\xF5",
        "TERMINAL", false,
        "a - b\xC8"
@@ -47,14 +46,16 @@ TEST(RxTextFilterTest, Rules) {
   for (const FilterCase& c : cases) {
     ClientSettings settings;
     settings.orvikEngine = c.orvikEngine;
-    EXPECT_EQ(RxTextFilter(c.rx, c.mode, settings), c.filtered) << c.name;
+    EXPECT_EQ(RxTextFilter(c.rx, std::string_view(c.mode) == "TERMINAL", settings), c.filtered)
+        << c.name;
   }
 }
 
 TEST(RxTextFilterTest, FormTagNeedsTheTagSeparator) {
   ClientSettings settings;
   settings.tagSeparator = ',';
-  EXPECT_EQ(RxTextFilter("a<FORM TYPE=MENU>b<FORM,TYPE=MENU>", "", settings), "<FORM,TYPE=MENU>");
+  EXPECT_EQ(RxTextFilter("a<FORM TYPE=MENU>b<FORM,TYPE=MENU>", false, settings),
+            "<FORM,TYPE=MENU>");
 }
 
 TEST(RxTextFilterTest, OwnDelimiterAndTerminalText) {
@@ -62,9 +63,9 @@ TEST(RxTextFilterTest, OwnDelimiterAndTerminalText) {
   settings.orvikEngine = false;
   settings.rxDelimiter = "~x";  // only its first character counts
   settings.rxDelimTerm = "::";
-  EXPECT_EQ(RxTextFilter("a~b\\c", "TERMINAL", settings), "a::b\\c");
+  EXPECT_EQ(RxTextFilter("a~b\\c", true, settings), "a::b\\c");
   settings.rxDelimiter = "";
-  EXPECT_EQ(RxTextFilter("a~b", "TERMINAL", settings), "a~b");
+  EXPECT_EQ(RxTextFilter("a~b", true, settings), "a~b");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class ScreenConversationTest : public ShellFixture {
     }
   }
   // One pass, entered busy as the sender left it.
-  void Pass(const std::string& state) {
+  void Pass(const State& state) {
     S().msState = state;
     shell.SetAwaitingReply(true);
     Top().FormRXProcessMaster();
@@ -49,9 +49,9 @@ TEST_F(ScreenConversationTest, AnActionCodesValueGoesOutAfterTheEngineAnswers) {
   Entries({"", "", "Acme"});
   M().entrySpec.Set(12, 2, "7");
   M().subActions.Set(7, 1, 1);
-  S().msFormState = "UPDATE";
+  S().msFormState = state::kUpdate;
   Top().Focus().lastSentEntry = 2;
-  Pass("FORM_SEND_ACTIONCODE");
+  Pass(state::kFormSendActionCode);
   EXPECT_THAT(link.sent, ElementsAre("Acme\r"));
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   EXPECT_EQ(M().items.miFormItem, 12);
@@ -64,9 +64,9 @@ TEST_F(ScreenConversationTest, AThreeRowActionSendsItsRowsOneByOne) {
   for (int row = 11; row <= 13; ++row) M().entrySpec.Set(row, 2, "4");
   M().entrySpec.Set(13, 9, "3");
   M().subActions.Set(4, 1, 3);
-  S().msFormState = "UPDATE";
+  S().msFormState = state::kUpdate;
   Top().Focus().lastSentEntry = 3;
-  Pass("FORM_SEND_ACTIONCODE");
+  Pass(state::kFormSendActionCode);
   EXPECT_EQ(S().msState, "FORM_ENTRY_ROWS");
   EXPECT_EQ(M().items.miFormItem, 11);
   Pass(S().msState);
@@ -82,11 +82,11 @@ TEST_F(ScreenConversationTest, AThreeRowActionSendsItsRowsOneByOne) {
 
 TEST_F(ScreenConversationTest, YesNoBoxesAnswerWithAndWithoutTheEndOfSend) {
   M().texts.msDialog = "Leave the demo?";
-  S().msFormState = "MENU";
-  S().msStatePrevious = "FORM_ACTIVE";
-  S().msState2 = "";
+  S().msFormState = state::kMenu;
+  S().msStatePrevious = state::kFormActive;
+  S().msState2 = {};
   dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kNo, BoxAnswer::kNo};
-  Pass("MSGBOX_YESNO");
+  Pass(state::kMsgBoxYesNo);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "Leave the demo?");
   EXPECT_EQ(dialogs.boxes[0].buttons, BoxButtons::kYesNo);
@@ -96,14 +96,14 @@ TEST_F(ScreenConversationTest, YesNoBoxesAnswerWithAndWithoutTheEndOfSend) {
   // A second box straight after, the state before it kept as the dispatcher keeps it: its
   // answer alone, and the entry handlers are told two boxes came in a row.
   S().msStatePrevious = S().msState;
-  Pass("MSGBOX_YESNO");
+  Pass(state::kMsgBoxYesNo);
   EXPECT_EQ(S().msStatePrevious, "MSGBOX_YESNO");
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   EXPECT_EQ(Top().Conversation().YesNoCount(), 2);
   // Another state between resets the count.
-  Pass("RECOVERY");
-  S().msStatePrevious = "FORM_ACTIVE";
-  Pass("MSGBOX_YESNO");
+  Pass(state::kRecovery);
+  S().msStatePrevious = state::kFormActive;
+  Pass(state::kMsgBoxYesNo);
   EXPECT_THAT(link.sent, ElementsAre("Y\r", "N", "N\r"));
   EXPECT_FALSE(shell.AwaitingReply());
 }
@@ -111,47 +111,47 @@ TEST_F(ScreenConversationTest, YesNoBoxesAnswerWithAndWithoutTheEndOfSend) {
 TEST_F(ScreenConversationTest, YesAfterTheQuitCommandMarksTheQuit) {
   shell.Send("Q\r");
   link.sent.clear();
-  S().msStatePrevious = "FORM_ACTIVE";
-  Pass("MSGBOX_YESNO");
+  S().msStatePrevious = state::kFormActive;
+  Pass(state::kMsgBoxYesNo);
   EXPECT_EQ(S().msState2, "QUIT");
   EXPECT_THAT(link.sent, ElementsAre("Y\r"));
 }
 
 TEST_F(ScreenConversationTest, ErrorAndInformationBoxes) {
   M().texts.msDialog = "Credit limit must be a number.";
-  S().msFormState = "MENU";
-  S().msStatePrevious = "FORM_ACTIVE";
-  Pass("MSGBOX_ERROR");
+  S().msFormState = state::kMenu;
+  S().msStatePrevious = state::kFormActive;
+  Pass(state::kMsgBoxError);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::kExclamation);
   EXPECT_EQ(S().msState2, "MSGBOX_CR_SENT");
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   EXPECT_EQ(TopParts().window.calls.back(), "focus selection");
   // After an action code the form goes back to waiting for one.
-  S().msFormState = "UPDATE";
-  S().msStatePrevious = "FORM_SEND_ACTIONCODE";
-  Pass("MSGBOX_ERROR");
+  S().msFormState = state::kUpdate;
+  S().msStatePrevious = state::kFormSendActionCode;
+  Pass(state::kMsgBoxError);
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   // Before the entry controls are laid out the box is still answered.
   Top().Focus().focusEntry = 1;
-  S().msStatePrevious = "FORM_ACTIVE";
-  Pass("MSGBOX_ERROR");
+  S().msStatePrevious = state::kFormActive;
+  Pass(state::kMsgBoxError);
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   // On a data-entry screen the refused entry's value is cleared and the form goes back.
   Entries({"", "a", "b"});
   M().entrySpec.Set(11, 4, "a");
   Top().Focus().focusEntry = 1;
   Top().Focus().lastSentEntry = 2;
-  S().msStatePrevious = "FORM_ENTRY_ERROR_CORRECTION";
-  Pass("MSGBOX_ERROR");
+  S().msStatePrevious = state::kFormEntryErrorCorrection;
+  Pass(state::kMsgBoxError);
   EXPECT_EQ(M().entrySpec.Get(11, 4), "");
   EXPECT_EQ(Top().Focus().focusEntry, 2);
   EXPECT_EQ(S().msState, "FORM_ENTRY_ERROR_CORRECTION");
 
   M().texts.msDialog = "Orvik demo: an information box.";
-  S().msStatePrevious = "FORM_ACTIVE";
-  S().msState2 = "ROWS_END";
-  Pass("MSGBOX_INFO");
+  S().msStatePrevious = state::kFormActive;
+  S().msState2 = state::kRowsEnd;
+  Pass(state::kMsgBoxInfo);
   EXPECT_EQ(dialogs.boxes.back().icon, BoxIcon::kInformation);
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   EXPECT_EQ(S().msStatePrevious, "ROWS_END");  // the pending condition moves along
@@ -161,7 +161,7 @@ TEST_F(ScreenConversationTest, ErrorAndInformationBoxes) {
 
 TEST_F(ScreenConversationTest, ASoftwareConditionStopsTheProgramAndReleasesThePort) {
   M().texts.msDialog = "Fatal Software Condition 12";
-  Pass("MSGBOX_ERROR");
+  Pass(state::kMsgBoxError);
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(dialogs.boxes[1].text,
             "PROGRAM STOPPING due to server error:\r\n\r\n\"Fatal Software Condition 12\"");
@@ -173,16 +173,16 @@ TEST_F(ScreenConversationTest, ASoftwareConditionStopsTheProgramAndReleasesThePo
 
 TEST_F(ScreenConversationTest, FunctionErrorsRecoveryAndStatesWithoutAStep) {
   M().texts.msDialog = "bad";
-  Pass("ERROR_FUNCTION");
+  Pass(state::kErrorFunction);
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   EXPECT_THAT(link.sent, ElementsAre("y\r"));
-  S().msStatePrevious = "GRID_UPDATE_ROW";
-  Pass("RECOVERY");
+  S().msStatePrevious = state::kGridUpdateRow;
+  Pass(state::kRecovery);
   EXPECT_EQ(S().msState, "GRID_UPDATE_ROW");
   link.sent.clear();
   dialogs.boxes.clear();
-  Pass("SEARCH");
-  Pass("APPOFF_REQUESTED");
+  Pass(state::kSearch);
+  Pass(state::kAppOffRequested);
   EXPECT_EQ(S().msState, "APPOFF_REQUESTED");
   EXPECT_TRUE(link.sent.empty());
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -191,18 +191,18 @@ TEST_F(ScreenConversationTest, FunctionErrorsRecoveryAndStatesWithoutAStep) {
 
 TEST_F(ScreenConversationTest, LeavingAGridAndAnInvalidGridEscape) {
   M().layout.msGridType = "READONLY";
-  Pass("GRID_ADDON");
+  Pass(state::kGridAddOn);
   EXPECT_TRUE(link.sent.empty());
   EXPECT_EQ(S().msState, "GRID_ADDON");
   M().layout.msGridType = "INTEG";
-  Pass("GRID_ADDON");
+  Pass(state::kGridAddOn);
   EXPECT_THAT(link.sent, ElementsAre("X\r\n"));
   EXPECT_EQ(S().msState, "GRID_ESCAPE");
 
   // Not an UPDATE screen: the box, nothing sent, the states kept, and the keys not locked.
-  S().msFormState = "NOMINATE";
-  S().msState2 = "";
-  Pass("GRID_ESCAPE");
+  S().msFormState = state::kNominate;
+  S().msState2 = {};
+  Pass(state::kGridEscape);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, kInvalidProtocolBox);
   EXPECT_EQ(link.sent.size(), 1u);
@@ -210,13 +210,13 @@ TEST_F(ScreenConversationTest, LeavingAGridAndAnInvalidGridEscape) {
   EXPECT_FALSE(shell.AwaitingReply());
 
   // On an UPDATE screen the grid's entry goes off screen and the row buttons show.
-  S().msFormState = "UPDATE";
+  S().msFormState = state::kUpdate;
   Entries({"", "a", "b", "grid"});
   M().entrySpec.Set(11, 3, "1");
   M().entrySpec.Set(12, 3, "-1");
   M().grid.tag = "3";
   M().grid.SetRows(4);
-  Pass("GRID_ESCAPE");
+  Pass(state::kGridEscape);
   const FormControls& c = Top().Controls();
   EXPECT_EQ(c.entries[3].left, -9999);
   EXPECT_EQ(c.entries[3].caption, "");
@@ -237,7 +237,7 @@ TEST_F(ScreenConversationTest, GridRowsAreInsertedDeletedAndRenumbered) {
   for (int r = 1; r <= 3; ++r) grid.SetTextMatrix(r, 1, "r" + std::to_string(r));
   grid.SetRow(2);
   M().layout.mbGuiPlus = true;
-  Pass("GRID_INSERT_ROW");
+  Pass(state::kGridInsertRow);
   EXPECT_EQ(grid.Rows(), 5);
   EXPECT_EQ(grid.TextMatrix(2, 1), "");
   EXPECT_EQ(grid.TextMatrix(3, 1), "r2");
@@ -249,24 +249,24 @@ TEST_F(ScreenConversationTest, GridRowsAreInsertedDeletedAndRenumbered) {
 
   M().layout.mbGuiPlus = false;
   Top().Controls().gridRow[0].visible = true;
-  Pass("GRID_INSERT_ROW");
+  Pass(state::kGridInsertRow);
   EXPECT_EQ(S().msState, "GRID_UPDATE_ROW");
   EXPECT_FALSE(Top().Controls().gridRow[0].visible);
 
   grid.SetRow(1);
-  Pass("GRID_DELETE_ROW");
+  Pass(state::kGridDeleteRow);
   EXPECT_EQ(grid.Rows(), 5);
   for (int r = 1; r < grid.Rows(); ++r) EXPECT_EQ(grid.TextMatrix(r, 0), std::to_string(r));
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   EXPECT_FALSE(shell.AwaitingReply());
 
-  Pass("GRID_VERTICAL");
+  Pass(state::kGridVertical);
   EXPECT_EQ(S().msState, "GRID_VERTICAL_CONFIRM");
 }
 
 TEST_F(ScreenConversationTest, LoggingOff) {
   dialogs.answers = {BoxAnswer::kYes};
-  Pass("APPOFF_ERROR");
+  Pass(state::kAppOffError);
   EXPECT_EQ(dialogs.boxes[0].text, kUnfinishedBusinessBox);
   EXPECT_EQ(S().msState, "FORM_ACTIVE");
   EXPECT_FALSE(host.endCode.has_value());
@@ -284,26 +284,26 @@ TEST_F(ScreenConversationTest, LoggingOff) {
 
 TEST_F(ScreenConversationTest, NoToTheUnfinishedBusinessQuestionLeaves) {
   dialogs.answers = {BoxAnswer::kNo};
-  Pass("APPOFF_ERROR");
+  Pass(state::kAppOffError);
   EXPECT_EQ(host.endCode, 0);
 }
 
 TEST_F(ScreenConversationTest, APopupDueOnAMenuOpensInItsOwnWindow) {
   M().popups.Set(1, "<POPUP SCREEN=BOX TOP=8 LEFT=20 WIDTH=40 HEIGHT=6>Title</POPUP>");
-  S().msFormState = "MENU";
-  S().msState2 = "POPUP";
-  Pass("FORM_ACTIVE");
-  Pass("FORM_ACTIVE");
-  S().msState2 = "POPUP";
-  Pass("FORM_ACTIVE");
+  S().msFormState = state::kMenu;
+  S().msState2 = state::kPopup;
+  Pass(state::kFormActive);
+  Pass(state::kFormActive);
+  S().msState2 = state::kPopup;
+  Pass(state::kFormActive);
   // The popup before is closed when the next one opens: one stays.
   ASSERT_EQ(TopParts().window.popups.size(), 1u);
   EXPECT_EQ(TopParts().window.popups.begin()->second.title, "Title");
   EXPECT_EQ(M().mnPopups, 1);
   EXPECT_EQ(S().msState2, "");
   // A data-entry screen closes them.
-  S().msFormState = "FUNCTION";
-  Pass("FORM_ACTIVE");
+  S().msFormState = state::kFunction;
+  Pass(state::kFormActive);
   EXPECT_TRUE(TopParts().window.popups.empty());
   EXPECT_EQ(M().mnPopups, 0);
 }

@@ -166,7 +166,7 @@ class SearchActivateTest : public ShellFixture {
   ScreenModel& Model() { return Top().Model(); }
   // A form on screen: entry 3 is the field in EntrySpec row 5.
   void FormWithEntry(const std::string& type) {
-    model.states.msState = "FORM_ACTIVE";
+    model.states.msState = state::kFormActive;
     model.texts.msData = kSearch;
     model.entrySpec.Set(5, 1, type);
     model.entrySpec.Set(5, 2, "7");
@@ -183,7 +183,7 @@ class SearchActivateTest : public ShellFixture {
   }
   void Search() {
     model.states.msStatePrevious = model.states.msState;
-    model.states.msState = "SEARCH";
+    model.states.msState = state::kSearch;
     list.Activate(model, entries, shell);
   }
 
@@ -236,7 +236,7 @@ TEST_F(SearchActivateTest, APickedRowWithLineEndsGoesBackAsOneAnswer) {
 }
 
 TEST_F(SearchActivateTest, OnAFormWithoutAnEntryThePickStillReachesTheApplication) {
-  Model().states.msState = "MENU";
+  Model().states.msState = state::kMenu;
   pickList.picks = {"C200"};
   Engine(kSearch);
   EXPECT_THAT(link.sent, ElementsAre("C200\r"));

@@ -90,7 +90,7 @@ TEST_F(TypingTest, BackspaceAtTheLeftEdgeGoesNoFurther) {
 
 TEST_F(TypingTest, ThePasswordPrefixGoesOnceAndIsNoTypedCharacter) {
   settings.declareGui = true;
-  Top().Model().states.msState2 = "APPPASSWORD";
+  Top().Model().states.msState2 = state::kAppPassword;
   Engine("password: ");
   const double start = CursorColumn();
   Type("xy");
@@ -109,7 +109,7 @@ TEST_F(TypingTest, ThePasswordPrefixGoesOnceAndIsNoTypedCharacter) {
 }
 
 TEST_F(TypingTest, WithoutTheSettingThePasswordHasNoPrefix) {
-  Top().Model().states.msState2 = "APPPASSWORD";
+  Top().Model().states.msState2 = state::kAppPassword;
   Type("xy");
   EXPECT_THAT(link.sent, ElementsAre("x", "y"));
 }
@@ -136,7 +136,7 @@ TEST_F(TypingTest, EnterWithPopupsOpenOnlyClosesThem) {
 }
 
 TEST_F(TypingTest, TabAndEnterNeverReachTheControlsOfDataEntryScreens) {
-  Top().Model().states.msState = "FORM_ACTIVE";
+  Top().Model().states.msState = state::kFormActive;
   EXPECT_EQ(Key('\t'), 0);
   EXPECT_EQ(Key('\r'), 0);
   EXPECT_EQ(Key('q'), 'q');  // other states: the character passes, nothing is sent
@@ -151,7 +151,7 @@ TEST_F(TypingTest, CtrlAndALetterSendItsControlCharacterOnTheTerminalOnly) {
   EXPECT_FALSE(Top().KeyDown('A', 3));  // nor does Ctrl+Shift
   EXPECT_THAT(link.sent, ElementsAre("\x01", "\x03", "\x1b"));
   link.sent.clear();
-  Top().Model().states.msState = "FORM_ACTIVE";
+  Top().Model().states.msState = state::kFormActive;
   EXPECT_FALSE(Top().KeyDown('A', 2));
   EXPECT_TRUE(link.sent.empty()) << "a form's value would take it in";
 }

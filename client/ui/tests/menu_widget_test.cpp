@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QPushButton>
-#include <QGuiApplication>
+#include <QScreen>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,8 +57,8 @@ class MenuWidgetTest : public ShellFixture {
   // A transmission handled as the dispatcher hands it to the form.
   void Receive(const std::string& text) {
     ScreenModel& m = widget.Core().Model();
-    m.states.msState = "FORM_ACTIVE";
-    m.states.msFormState = "MENU";
+    m.states.msState = state::kFormActive;
+    m.states.msFormState = state::kMenu;
     std::string pending = text;
     RXProcess(pending, widget.Core(), shell.Context());
   }
@@ -263,15 +263,15 @@ TEST_F(MenuWidgetTest, ScriptedBoxAnswersGoToTheEngine) {
   ScreenModel& m = widget.Core().Model();
   m.texts.msDialog = "Leave the demo?";
   dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kNo, BoxAnswer::kOk};
-  m.states.msStatePrevious = "FORM_ACTIVE";
-  m.states.msState = "MSGBOX_YESNO";
+  m.states.msStatePrevious = state::kFormActive;
+  m.states.msState = state::kMsgBoxYesNo;
   widget.Core().FormRXProcessMaster();
-  m.states.msState = "RECOVERY";
+  m.states.msState = state::kRecovery;
   widget.Core().FormRXProcessMaster();
-  m.states.msState = "MSGBOX_YESNO";
+  m.states.msState = state::kMsgBoxYesNo;
   widget.Core().FormRXProcessMaster();
   m.texts.msDialog = "Orvik demo: an information box.";
-  m.states.msState = "MSGBOX_INFO";
+  m.states.msState = state::kMsgBoxInfo;
   widget.Core().FormRXProcessMaster();
   EXPECT_EQ(link.sent, (std::vector<std::string>{"Y\r", "N\r", "\r"}));
   ASSERT_EQ(dialogs.boxes.size(), 3u);
@@ -289,8 +289,8 @@ TEST_F(MenuWidgetTest, APopupOpensOverTheFormAndItsOkClosesIt) {
   block += "<HR><POSITION TOP=15 LEFT=22><ATF @=-44>OK closes it.</POPUP>";
   ScreenModel& m = widget.Core().Model();
   m.popups.Set(1, block);
-  m.states.msState2 = "POPUP";
-  m.states.msState = "FORM_ACTIVE";
+  m.states.msState2 = state::kPopup;
+  m.states.msState = state::kFormActive;
   widget.Core().FormRXProcessMaster();
   ASSERT_EQ(widget.Core().OpenPopups().size(), 1u);
   PopupWindow* popup = widget.Popup(widget.Core().OpenPopups()[0]);
@@ -327,15 +327,15 @@ TEST_F(MenuWidgetTest, APopupOfAnyPlaceAndSizeOpensOnTheScreenWithItsOk) {
     ScreenModel& m = widget.Core().Model();
     m.popups.Set(1, std::string("<POPUP SCREEN=BOX ") + header +
                         "><POSITION TOP=1e300 LEFT=-1e300>far</POPUP>");
-    m.states.msState2 = "POPUP";
-    m.states.msState = "FORM_ACTIVE";
-    m.states.msFormState = "MENU";
+    m.states.msState2 = state::kPopup;
+    m.states.msState = state::kFormActive;
+    m.states.msFormState = state::kMenu;
     widget.Core().FormRXProcessMaster();
     ASSERT_EQ(widget.Core().OpenPopups().size(), 1u);
     PopupWindow* popup = widget.Popup(widget.Core().OpenPopups()[0]);
     const QRect place(popup->pos(), popup->size());
-    EXPECT_TRUE(screen.contains(place)) << place.x() << "," << place.y() << " " << place.width()
-                                        << "x" << place.height();
+    EXPECT_TRUE(screen.contains(place))
+        << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
     QPushButton* ok = popup->findChild<QPushButton*>();
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(popup->rect().contains(ok->geometry())) << "the OK out of reach";

@@ -6,11 +6,11 @@ namespace orvik {
 
 std::span<const SettingKey> SettingKeys() {
   static constexpr SettingKey kAll[] = {
-      setting::kDataStore,       setting::kTcpPorts,           setting::kTcpPortStart,
-      setting::kTcpPortsVisible, setting::kLoginSlotsPercent,  setting::kUserSlotsPercent,
-      setting::kMySqlServer,     setting::kMySqlPort,          setting::kMySqlPipes,
-      setting::kSessionLease,    setting::kMsSqlServer,        setting::kSharedDictionaryMB,
-      setting::kAnswerRowMB,     setting::kTypedSeconds,       setting::kTypedRows,
+      setting::kDataStore,       setting::kTcpPorts,          setting::kTcpPortStart,
+      setting::kTcpPortsVisible, setting::kLoginSlotsPercent, setting::kUserSlotsPercent,
+      setting::kMySqlServer,     setting::kMySqlPort,         setting::kMySqlPipes,
+      setting::kSessionLease,    setting::kMsSqlServer,       setting::kSharedDictionaryMB,
+      setting::kAnswerRowMB,     setting::kTypedSeconds,      setting::kTypedRows,
       setting::kTypedLogMB,
   };
   return kAll;

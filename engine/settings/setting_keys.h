@@ -44,7 +44,8 @@ inline constexpr SettingKey kTcpPortsVisible{"Global", "TCPPortsVisible", Settin
 // Shares of the console's slots, in per cent (slot_deadlines.h); empty: the console's own.
 inline constexpr SettingKey kLoginSlotsPercent{"Global", "LoginSlotsPercent", SettingType::kWhole,
                                                ""};
-inline constexpr SettingKey kUserSlotsPercent{"Global", "UserSlotsPercent", SettingType::kWhole, ""};
+inline constexpr SettingKey kUserSlotsPercent{"Global", "UserSlotsPercent", SettingType::kWhole,
+                                              ""};
 inline constexpr SettingKey kMySqlServer{"MySQL", "Server", SettingType::kText, "127.0.0.1", true};
 inline constexpr SettingKey kMySqlPort{"MySQL", "Port", SettingType::kText, "3306", true};
 inline constexpr SettingKey kMySqlPipes{"MySQL", "Pipes", SettingType::kWhole, "0", true};

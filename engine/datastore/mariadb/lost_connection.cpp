@@ -14,8 +14,7 @@ namespace orvik::mariadb_internal {
 bool EndsConnection(unsigned int code) {
   return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST ||
          code == CR_SERVER_LOST_EXTENDED || code == ER_SERVER_SHUTDOWN ||
-         code == ER_CONNECTION_KILLED || code == ER_NET_READ_ERROR ||
-         code == ER_NET_ERROR_ON_WRITE;
+         code == ER_CONNECTION_KILLED || code == ER_NET_READ_ERROR || code == ER_NET_ERROR_ON_WRITE;
 }
 
 bool ClosedWhileIdle(int socket) {
@@ -37,7 +36,8 @@ bool OnlyReads(std::string_view sql) {
 
 VbError LostConnectionError(LostWork work, bool again, std::string_view why) {
   std::string text = "The connection to the datastore server was lost";
-  text += again ? " and has been made again" : " and cannot be made again now (" + std::string(why) + ")";
+  text += again ? " and has been made again"
+                : " and cannot be made again now (" + std::string(why) + ")";
   switch (work) {
     case LostWork::kNothingSent:
       text += ": nothing was done.";
@@ -47,14 +47,17 @@ VbError LostConnectionError(LostWork work, bool again, std::string_view why) {
       break;
     case LostWork::kChange:
       return VbError(dberr::kUnspecified,
-                     text + ": whether the change was kept is not known. Read the item again "
-                            "before you repeat the change.");
+                     text +
+                         ": whether the change was kept is not known. Read the item again "
+                         "before you repeat the change.");
     case LostWork::kTransaction:
       return VbError(dberr::kUnspecified,
-                     text + ": the work under way was undone, and the item locks taken in it "
-                            "were freed. Read the items again before you repeat the change.");
+                     text +
+                         ": the work under way was undone, and the item locks taken in it "
+                         "were freed. Read the items again before you repeat the change.");
   }
-  return VbError(dberr::kUnspecified, text + (again ? " Try again." : " Try again once it is back."));
+  return VbError(dberr::kUnspecified,
+                 text + (again ? " Try again." : " Try again once it is back."));
 }
 
 }  // namespace orvik::mariadb_internal

@@ -20,6 +20,7 @@
 #include "engine_home.h"
 #include "headless.h"
 #include "program_command_line.h"
+#include "relay_server.h"
 #include "signal_route.h"
 #include "single_instance.h"
 
@@ -91,9 +92,9 @@ int main(int argc, char** argv) {
   int appArgc = 1;
   std::unique_ptr<QCoreApplication> app;
   if (headless) {
-    app = std::make_unique<QCoreApplication>(appArgc, argv);
+    app = std::make_unique<orvik::console::RelayApplication<QCoreApplication>>(appArgc, argv);
   } else {
-    app = std::make_unique<QApplication>(appArgc, argv);
+    app = std::make_unique<orvik::console::RelayApplication<QApplication>>(appArgc, argv);
   }
 
   if (const std::string missing = engineHome->MissingSystemAccount(); !missing.empty())

@@ -592,9 +592,11 @@ void RelayServer::Open(int slot, QTcpSocket* socket) {
   connect(socket, &QTcpSocket::bytesWritten, this,
           [this, slot, socket] { ForSlot(slot, [&] { OnBytesWritten(slot, socket); }); });
   connect(socket, &QAbstractSocket::disconnected, this,
-          [this, slot, socket] { OnClientGone(slot, socket); });
+          [this, slot, socket] { ForSlot(slot, [&] { OnClientGone(slot, socket); }); });
   connect(socket, &QAbstractSocket::errorOccurred, this,
-          [this, slot, socket](QAbstractSocket::SocketError) { OnClientGone(slot, socket); });
+          [this, slot, socket](QAbstractSocket::SocketError) {
+            ForSlot(slot, [&] { OnClientGone(slot, socket); });
+          });
   LogSlot(slot, "connection");
   // The slot is shown once its port is made (OnPortReady): before, it has no state to show.
   // A client that gave up while it waited for a slot.
@@ -932,6 +934,19 @@ void RelayServer::LogSlot(int slot, const std::string& text) {
 
 void RelayServer::SlotChanged(int slot) {
   if (slotHandler_) slotHandler_(slot);
+}
+
+void AbortConnectionOf(QObject* receiver) {
+  for (QObject* o = receiver; o != nullptr; o = o->parent()) {
+    if (auto* socket = qobject_cast<QAbstractSocket*>(o)) {
+      try {
+        socket->abort();
+      } catch (const std::bad_alloc&) {
+        // Its descriptor is closed before anyone is told: nothing is read from it again.
+      }
+      return;
+    }
+  }
 }
 
 }  // namespace orvik::console

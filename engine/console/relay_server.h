@@ -40,12 +40,14 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -259,6 +261,36 @@ class RelayServer : public QObject {
   bool stopping_ = false;
   bool serving_ = false;  // ServeWaiting is under way
   std::string lastError_;
+};
+
+// Ends the connection `receiver` belongs to (a socket, or an object of a socket's own, as
+// its notifiers are), if any: its session then ends as when its client goes.
+void AbortConnectionOf(QObject* receiver);
+
+// Delivers an event of the thread that runs the relay. Memory that runs short inside Qt's
+// own handling of a connection (its read of what the client sent, before any code of the
+// relay runs) cannot be caught by the relay: it ends that connection rather than the
+// process. Any other event it cuts short is dropped.
+template <typename Deliver>
+bool DeliverShortOfMemory(QObject* receiver, Deliver&& deliver) {
+  try {
+    return deliver();
+  } catch (const std::bad_alloc&) {
+    AbortConnectionOf(receiver);
+    return false;
+  }
+}
+
+// The application (QCoreApplication or QApplication) of the thread that runs the relay.
+template <typename Application>
+class RelayApplication : public Application {
+ public:
+  using Application::Application;
+  bool notify(QObject* receiver, QEvent* event) override {
+    // A port's thread ends its own session on what escapes its events (PortHost).
+    if (QThread::currentThread() != this->thread()) return Application::notify(receiver, event);
+    return DeliverShortOfMemory(receiver, [&] { return Application::notify(receiver, event); });
+  }
 };
 
 }  // namespace orvik::console

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTcpServer>
 #include <algorithm>
 #include <atomic>
@@ -258,6 +260,35 @@ TEST_F(RelayServerTest, AClientLeavingWithoutAProgramFreesItsSlotAtOnce) {
   a->Close();
   ASSERT_TRUE(WaitBusy(1, false));
   EXPECT_LT(SecondsSince(t0), 0.5);
+}
+
+// Memory that runs short where Qt reads a connection, below any code of the relay, ends that
+// connection's session and no other.
+TEST_F(RelayServerTest, MemoryThatRunsShortWhileAConnectionIsReadEndsItsSessionAlone) {
+  Start(2);
+  auto a = Connect();
+  ASSERT_TRUE(WaitBusy(1, true));
+  auto b = Connect();
+  ASSERT_TRUE(WaitBusy(2, true));
+  QTcpSocket* served = nullptr;
+  for (QTcpSocket* s : relay_->findChildren<QTcpSocket*>()) {
+    if (s->peerPort() == a->Socket().localPort()) served = s;
+  }
+  ASSERT_NE(served, nullptr);
+  // As a socket's read notifier is: an object of an object of the socket.
+  struct Reader : QObject {
+    using QObject::QObject;
+    bool event(QEvent*) override { throw std::bad_alloc(); }
+  };
+  auto* reader = new Reader(new QObject(served));
+  QEvent read(QEvent::SockAct);
+  EXPECT_FALSE(
+      DeliverShortOfMemory(reader, [&] { return QCoreApplication::sendEvent(reader, &read); }));
+  EXPECT_TRUE(a->WaitClosed());
+  EXPECT_TRUE(WaitBusy(1, false));
+  b->Send("still here");
+  EXPECT_TRUE(b->WaitFor("still here"));
+  EXPECT_TRUE(relay_->SlotBusy(2));
 }
 
 TEST_F(RelayServerTest, AProgramIsAskedToStopAndItsSlotFreedWhenItEnds) {

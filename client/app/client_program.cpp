@@ -130,8 +130,9 @@ bool ClientProgram::Start() {
   printer_ = MakeCupsBackend();  // connects on first use
   monitorWindow_ = std::make_unique<MonitorWindow>(*shell_, pump_, *printer_);
   monitorWindow_->setProperty(kNoTypeAhead, true);  // a developer's tool, never waited for
-  typeAhead_ = std::make_unique<TypeAhead>([this] { return shell_->AwaitingReply(); },
-                                           [this](bool late) { return TypeAheadWindow(late); });
+  typeAhead_ = std::make_unique<TypeAhead>(
+      [this] { return shell_->AwaitingReply() || shell_->Dispatching(); },
+      [this](bool late) { return TypeAheadWindow(late); });
   connect(&timer_, &QTimer::timeout, this, [this] { shell_->TimerTick(); });
   // A complete transmission is drawn as soon as it arrives, and a hang-up heard at once; the
   // timer is the upper bound.

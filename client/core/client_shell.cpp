@@ -261,7 +261,16 @@ void ClientShell::Dispatch() {
   pending.swap(msRX_);
   const std::string received = pending;
   markersSeen_ = 0;
-  if (RXProcess(pending, top, context_)) {
+  bool handled = false;
+  dispatching_ = true;
+  {
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{dispatching_};
+    handled = RXProcess(pending, top, context_);
+  }
+  if (handled) {
     quietChecked_ = pending.size();
     quietInTerminal_ = top.Model().states.msState == state::kTerminal;
   }

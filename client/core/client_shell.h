@@ -88,6 +88,10 @@ class ClientShell final : public ShellServices {
   float CellHeight() const override { return cellHeight_; }
   void Send(std::string text) override;
   bool AwaitingReply() const override { return awaitingReply_; }
+  // Whether the engine's text is being dispatched to the screen now. The screen lets window
+  // events run while it draws; a key typed ahead must not act then: a request it sent would
+  // be forgotten when the rest of the draw ends the wait.
+  bool Dispatching() const { return dispatching_; }
   void SetAwaitingReply(bool awaiting) override;
   void SetBusyPointer(bool busy) override { host_.SetBusyPointer(busy); }
   void DropTypedAhead() override { host_.DropTypedAhead(); }
@@ -127,6 +131,7 @@ class ClientShell final : public ShellServices {
   std::string stateMain_ = "LOGON";
   std::string msRX_;
   bool awaitingReply_ = false;
+  bool dispatching_ = false;
   std::string typedLine_;         // what the user has typed at the terminal since his last Enter
   std::string lastTerminalLine_;  // the last line he ended
   static constexpr std::size_t kMostLineNoted = 64;

@@ -1,5 +1,6 @@
 #include "entry_controls.h"
 
+#include "entry_attributes.h"
 #include "markup.h"
 #include "numbers.h"
 #include "string_works.h"
@@ -37,7 +38,7 @@ std::int32_t RowOfEntry(const FormControls& controls, std::int32_t entry) {
 }
 
 void CtlEntrySet(ScreenParts& p, EntryState& s, std::int32_t row, std::int32_t entry) {
-  const std::string& type = p.model.entrySpec.Get(row, 1);
+  const std::string& type = p.model.entrySpec.Get(row, attr::kType);
   ControlKind kind;
   std::int32_t* used;
   std::int32_t* loaded;
@@ -84,7 +85,7 @@ ControlRecord& DescriptionLabel(ScreenParts& p, EntryState& s, std::int32_t entr
 void EntryValueSet(ScreenParts& p, EntryState& s, const std::string& value, std::int32_t entry) {
   ControlRecord& control = EntryControl(p.controls, entry);
   const std::int32_t row = LongOf(control.tag);
-  const double kind = std::abs(Val(p.model.entrySpec.Get(row, 3)));
+  const double kind = std::abs(Val(p.model.entrySpec.Get(row, attr::kEntryType)));
   const auto put = [&control](const std::string& v) {
     if (control.kind == ControlKind::kCheckBox) {
       control.value = Val(v) == 0 ? 0 : 1;
@@ -114,7 +115,7 @@ void EntryValueSet(ScreenParts& p, EntryState& s, const std::string& value, std:
 void ComboListSet(ScreenParts& p, std::string spec, std::int32_t entry) {
   ControlRecord& combo = EntryControl(p.controls, entry);
   if (spec.starts_with(kChangeMark)) {
-    const std::string& stored = p.model.entrySpec.Get(LongOf(combo.tag), 4);
+    const std::string& stored = p.model.entrySpec.Get(LongOf(combo.tag), attr::kValue);
     spec = stored.size() > kChangeMark.size() ? stored.substr(kChangeMark.size()) : "";
   }
   const std::string& sep = p.shell.Context().settings.guiPlusDelimiter;

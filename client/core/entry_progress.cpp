@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "colours.h"
+#include "entry_attributes.h"
 #include "entry_controls.h"
 #include "form_layout.h"
 #include "markup.h"
@@ -12,12 +13,13 @@
 namespace orvik::client {
 
 std::int32_t FunctionLayout::EntryType(std::int32_t entry) {
-  return LongOf(p_.model.entrySpec.Get(RowOfEntry(p_.controls, entry), 3));
+  return LongOf(p_.model.entrySpec.Get(RowOfEntry(p_.controls, entry), attr::kEntryType));
 }
 
 bool FunctionLayout::Enterable(std::int32_t entry) {
   const std::int32_t row = RowOfEntry(p_.controls, entry);
-  return Val(p_.model.entrySpec.Get(row, 3)) >= 0 && Val(p_.model.entrySpec.Get(row, 9)) < 80;
+  return Val(p_.model.entrySpec.Get(row, attr::kEntryType)) >= 0 &&
+         Val(p_.model.entrySpec.Get(row, attr::kField)) < 80;
 }
 
 void FunctionLayout::EntryProgress() {
@@ -97,7 +99,8 @@ void FunctionLayout::StepOpen() {
   for (std::int32_t k = 1; k <= items.openCount && k <= last; ++k) {
     if (!HasEntryControl(p_.controls, k)) continue;
     ControlRecord& control = EntryControl(p_.controls, k);
-    control.enabled = EntryType(k) >= 0 && Val(m.entrySpec.Get(LongOf(control.tag), 3)) >= 0;
+    control.enabled =
+        EntryType(k) >= 0 && Val(m.entrySpec.Get(LongOf(control.tag), attr::kEntryType)) >= 0;
     if (control.enabled && !firstOpenFound_) {
       firstOpenFound_ = true;
       firstOpen_ = k;

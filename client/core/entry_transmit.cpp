@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "entry_attributes.h"
 #include "entry_controls.h"
 #include "markup.h"
 #include "numbers.h"
@@ -26,7 +27,7 @@ void EntryTransmit::EntryValidate(std::int32_t row) {
   ScreenModel& m = p_.model;
   ScreenStates& st = m.states;
   FormFocus& focus = p_.focus;
-  const std::int32_t n = LongOf(m.entrySpec.Get(row, 10));
+  const std::int32_t n = LongOf(m.entrySpec.Get(row, attr::kEntry));
   focus.transmitPending = false;
   if (focus.focusByProgram || st.msState2 == state::kPopupFocus) return;
   if (st.msState2 == state::kMsgBoxCrSent && st.msFormState != state::kUpdate) return;
@@ -57,7 +58,7 @@ void EntryTransmit::EntryGotFocus(std::int32_t row) {
   FormFocus& focus = p_.focus;
   if (st.msFormState == state::kFunctionOpen || focus.focusByProgram || st.msState2 == state::kQuit)
     return;
-  const std::int32_t n = LongOf(m.entrySpec.Get(row, 10));
+  const std::int32_t n = LongOf(m.entrySpec.Get(row, attr::kEntry));
   if (!HasEntryControl(p_.controls, n)) return;
   if (focus.transmitPending) TxtTX();
   s_.pendingEntry = n;
@@ -87,8 +88,8 @@ void EntryTransmit::EntryGotFocus(std::int32_t row) {
   ControlRecord& control = EntryControl(p_.controls, n);
   control.selectAll = true;
   FormControls& c = p_.controls;
-  if (m.entrySpec.Get(row, 1) == "GRID" && gridEntryFocused) gridEntryFocused();
-  if (m.entrySpec.Get(row, 1) != "GRID" && c.gridRow[0].visible) {
+  if (m.entrySpec.Get(row, attr::kType) == "GRID" && gridEntryFocused) gridEntryFocused();
+  if (m.entrySpec.Get(row, attr::kType) != "GRID" && c.gridRow[0].visible) {
     for (ControlRecord& button : c.gridRow) button.visible = false;
   }
 }
@@ -114,10 +115,10 @@ void EntryTransmit::TxtTX() {
   ControlRecord& control = EntryControl(p_.controls, entry);
   const std::int32_t r = LongOf(control.tag);
   std::string v = ControlValue(control);
-  const std::string type = spec.Get(r, 1);
+  const std::string type = spec.Get(r, attr::kType);
   const bool gridEntry = type == "GRID";
   const bool guiPlus = gridEntry ? m.layout.msGridType == "GUIPLUS" : m.layout.mbGuiPlus;
-  const std::string stored = spec.Get(r, 4);
+  const std::string stored = spec.Get(r, attr::kValue);
   const std::string& sep = settings.guiPlusDelimiter;
   const std::string& rx = settings.rxDelimiter;
   const auto holds = [](const std::string& text, const std::string& what) {
@@ -131,22 +132,22 @@ void EntryTransmit::TxtTX() {
     if (holds(stored, sep)) {
       current = std::string(TextBefore(stored, sep));
       changed = current != v;
-      if (changed) spec.Set(r, 4, v + sep + std::string(TextAfter(stored, sep)));
+      if (changed) spec.Set(r, attr::kValue, v + sep + std::string(TextAfter(stored, sep)));
     } else if (holds(stored, rx)) {
       current = std::string(TextBefore(stored, rx));
       changed = current != v;
       // The narrative stays behind RXDELIMITER, where it came from: behind GUIPLUSDELIMITER
       // the next transmission would read it back as a list.
-      if (changed) spec.Set(r, 4, v + rx + std::string(TextAfter(stored, rx)));
+      if (changed) spec.Set(r, attr::kValue, v + rx + std::string(TextAfter(stored, rx)));
     } else {
       current = stored;
       changed = current != v;
-      if (changed) spec.Set(r, 4, v);
+      if (changed) spec.Set(r, attr::kValue, v);
     }
   } else {
     current = holds(stored, rx) ? std::string(TextBefore(stored, rx)) : stored;
     changed = current != v;
-    if (changed) spec.Set(r, 4, v);
+    if (changed) spec.Set(r, attr::kValue, v);
     if (type == "CHECK" && !settings.check.empty()) {
       if (v == "1") {
         v = std::string(TextBefore(settings.check, sep));
@@ -161,7 +162,7 @@ void EntryTransmit::TxtTX() {
     // (File or the next focus move sends it), so a handler that fires twice sends once.
     const bool awaiting = p_.shell.AwaitingReply();
     if (st.msState == state::kFormActive && st.msFormState == state::kUpdate) {
-      if (!(Val(spec.Get(r, 3)) > 0 && changed)) return;
+      if (!(Val(spec.Get(r, attr::kEntryType)) > 0 && changed)) return;
       if (!m.items.openType.empty() && !s_.enterPressed && current == std::string(kChangeMark) + v)
         return;
       if (awaiting) {
@@ -171,7 +172,7 @@ void EntryTransmit::TxtTX() {
       focus.lastSentEntry = entry;
       m.items.miFormItem = r;
       st.msState = state::kFormSendActionCode;
-      SendValue(std::string(TrimBlanks(spec.Get(r, 2))) + eos, true);
+      SendValue(std::string(TrimBlanks(spec.Get(r, attr::kAction))) + eos, true);
     } else if (st.msFormState == state::kNominate || st.msFormState == state::kNomNew) {
       if (awaiting) {
         focus.transmitPending = true;
@@ -189,13 +190,14 @@ void EntryTransmit::TxtTX() {
   }
   bool forced = false;
   if (!m.items.openType.empty() && !changed && !gridEntry &&
-      LongOf(spec.Get(r, 10)) == m.items.openCount)
+      LongOf(spec.Get(r, attr::kEntry)) == m.items.openCount)
     forced = true;
   if (!changed && !forced) return;
   if (forced && !s_.enterPressed) return;
   if (forced && m.items.openType == "ACK") v.clear();
   const bool nominate = st.msFormState == state::kNominate || st.msFormState == state::kNomNew;
-  if (!(nominate || (!gridEntry && Val(spec.Get(r, 3)) > 0) || (gridEntry && !control.locked)))
+  if (!(nominate || (!gridEntry && Val(spec.Get(r, attr::kEntryType)) > 0) ||
+        (gridEntry && !control.locked)))
     return;
   focus.lastSentEntry = entry;
   m.items.miFormItem = r;
@@ -273,11 +275,12 @@ void EntryTransmit::CommandClick(std::int32_t entry) {
   p_.focus.focusEntry = NextOpenEntry(entry);
   std::string text;
   if (p_.model.layout.mbGuiPlus) {
-    text = spec.Get(r, 2) + settings.guiPlusDelimiter;
-    if (Val(spec.Get(r, 9)) > 0) text += spec.Get(r, 9) + settings.guiPlusDelimiter;
+    text = spec.Get(r, attr::kAction) + settings.guiPlusDelimiter;
+    if (Val(spec.Get(r, attr::kField)) > 0)
+      text += spec.Get(r, attr::kField) + settings.guiPlusDelimiter;
     text += button.caption + settings.eos;
   } else {
-    text = spec.Get(r, 2) + settings.eos;
+    text = spec.Get(r, attr::kAction) + settings.eos;
   }
   SendValue(text, true);
 }

@@ -1,6 +1,7 @@
 #include "form_item_scan.h"
 
 #include "engine_protocol.h"
+#include "entry_attributes.h"
 #include "tag_attribute.h"
 #include "text.h"
 #include "value_decode.h"
@@ -188,8 +189,8 @@ std::string FormItem::Attribute(std::string_view key) const { return TagAttribut
 void PrepareFormText(std::string& tx, ScreenModel& model, ShellContext& shell) {
   model.items.mbActionCode = false;
   for (std::int32_t row = 1; row <= kEntryRows; ++row) {
-    model.entrySpec.Set(row, 12, "");
-    if (model.entrySpec.Get(row, 1) == "/TX") break;
+    model.entrySpec.Set(row, attr::kChanged, "");
+    if (model.entrySpec.Get(row, attr::kType) == "/TX") break;
   }
   RemoveAtfTags(tx);
   CutGridFill(tx, model, shell);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "entry_attributes.h"
 #include "entry_lookup.h"
 #include "form_item_scan.h"
 #include "numbers.h"
@@ -66,8 +67,8 @@ class FormItemParser {
   std::int32_t Num(std::int32_t row, std::int32_t attribute) const {
     return LongOf(spec_.Get(row, attribute));
   }
-  const std::string& Type(std::int32_t row) const { return spec_.Get(row, 1); }
-  void Changed(std::int32_t row) { spec_.Set(row, 12, "Y"); }
+  const std::string& Type(std::int32_t row) const { return spec_.Get(row, attr::kType); }
+  void Changed(std::int32_t row) { spec_.Set(row, attr::kChanged, "Y"); }
 
   // The next row of the table, or 0 when all 200 are in use (a write to row 0 is ignored).
   std::int32_t NewRow() {
@@ -155,10 +156,10 @@ class FormItemParser {
         break;
       }
       if (type == "FORMHEADER" || type == "GRID" || type == "GRIDCOL" || type == "COMMAND" ||
-          (type == "LABEL" && spec_.Get(row, 3) == "FIXED")) {
+          (type == "LABEL" && spec_.Get(row, attr::kEntryType) == "FIXED")) {
         Changed(row);
       } else if (type == "TEXTBOX" || type == "CHECK" || type == "COMBO") {
-        spec_.Set(row, 4, "");
+        spec_.Set(row, attr::kValue, "");
         Changed(row);
       } else if (type == "LABEL") {
         spec_.RemoveRow(row, kEntryRows);
@@ -182,7 +183,7 @@ class FormItemParser {
       shell_.Box("ERROR: Form update signal is bad, please END or DIAGNOSE if possible.");
     } else if (tx.find("GRIDCELL") == std::string::npos) {
       // New items follow the existing ones.
-      spec_.Set(st_.entryRowCount, 1, "");
+      spec_.Set(st_.entryRowCount, attr::kType, "");
       FewerRows();
     }
     for (FormItem& item : items) {
@@ -205,9 +206,9 @@ class FormItemParser {
     } else if (IsEntryType(type)) {
       Entry(k, items);
     } else if (type == "FORMHEADER" || type == "FH") {
-      spec_.Set(1, 1, "FORMHEADER");
+      spec_.Set(1, attr::kType, "FORMHEADER");
       for (std::int32_t n = 1; n <= 3; ++n)
-        spec_.Set(1, 3 + n, shell_.fns.Field(item.tail, ",", n));
+        spec_.Set(1, attr::kHeaderLine1 + n - 1, shell_.fns.Field(item.tail, ",", n));
       Changed(1);
     } else if (type == "GRID") {
       Grid(item);
@@ -225,8 +226,8 @@ class FormItemParser {
       }
     } else if (type == "DO_POPUP") {
       const std::int32_t row = NewRow();
-      spec_.Set(row, 1, "DO_POPUP");
-      spec_.Set(row, 2, item.Attribute("INDEX"));
+      spec_.Set(row, attr::kType, "DO_POPUP");
+      spec_.Set(row, attr::kAction, item.Attribute("INDEX"));
       Changed(row);
     } else if (type == "ACTIONCODE") {
       st_.mbActionCode = true;
@@ -243,7 +244,7 @@ class FormItemParser {
       m_.layout.msPickProgram = name.empty() && !tail.empty() ? std::string(tail) : name;
     } else if (type == "/TX") {
       const std::int32_t row = NewRow();
-      spec_.Set(row, 1, "/TX");
+      spec_.Set(row, attr::kType, "/TX");
       Changed(row);
       return false;
     }
@@ -255,9 +256,9 @@ class FormItemParser {
     std::int32_t match = 0;
     for (std::int32_t row = st_.entryRowCount; row >= 2; --row) {
       const bool found = item.action < 0 ? ItemStandsAt(spec_, row, item.top, item.left)
-                                         : !spec_.Get(row, 2).empty() &&
-                                               Val(spec_.Get(row, 2)) == item.action &&
-                                               Val(spec_.Get(row, 9)) == item.sub;
+                                         : !spec_.Get(row, attr::kAction).empty() &&
+                                               Val(spec_.Get(row, attr::kAction)) == item.action &&
+                                               Val(spec_.Get(row, attr::kField)) == item.sub;
       if (found) {
         match = row;
         break;
@@ -287,10 +288,10 @@ class FormItemParser {
 
   void SetValue(std::int32_t row, const std::string& type, std::string value) {
     if (type == "CHECK") {
-      spec_.Set(row, 4, CheckValue(value));
+      spec_.Set(row, attr::kValue, CheckValue(value));
       return;
     }
-    const std::string& current = spec_.Get(row, 4);
+    const std::string& current = spec_.Get(row, attr::kValue);
     const std::string& list = settings_.guiPlusDelimiter;
     const std::string& rx = settings_.rxDelimiter;
     if (type == "COMBO" && Holds(current, list) && !Holds(value, list)) {
@@ -300,17 +301,17 @@ class FormItemParser {
       if (Holds(value, rx)) combined += rx + std::string(After(value, rx));
       value = std::move(combined);
     }
-    spec_.Set(row, 4, std::move(value));
+    spec_.Set(row, attr::kValue, std::move(value));
   }
 
   void WriteLabel(std::int32_t row, const FormItem& item, std::int32_t number) {
-    spec_.Set(row, 1, "LABEL");
-    spec_.Set(row, 4, item.tail);
-    if (newForm_) spec_.Set(row, 3, "FIXED");
-    spec_.Set(row, 5, Str(item.top));
-    spec_.Set(row, 6, Str(item.left));
-    spec_.Set(row, 7, item.tail.size() < 18 ? "20" : "AUTO");
-    spec_.Set(row, 10, Str(number));
+    spec_.Set(row, attr::kType, "LABEL");
+    spec_.Set(row, attr::kValue, item.tail);
+    if (newForm_) spec_.Set(row, attr::kEntryType, "FIXED");
+    spec_.Set(row, attr::kTop, Str(item.top));
+    spec_.Set(row, attr::kLeft, Str(item.left));
+    spec_.Set(row, attr::kWidth, item.tail.size() < 18 ? "20" : "AUTO");
+    spec_.Set(row, attr::kEntry, Str(number));
     Changed(row);
   }
 
@@ -341,7 +342,7 @@ class FormItemParser {
     const std::int32_t r = NewRow();
     if (r == 0) return;
     const std::string type(item.Type());
-    spec_.Set(r, 1, type);
+    spec_.Set(r, attr::kType, type);
 
     std::int32_t action = item.action;
     std::int32_t sub = item.sub;
@@ -352,29 +353,30 @@ class FormItemParser {
       if (position->left >= 1) left = position->left;
     }
     if (action < 0) {
-      spec_.Set(r, 2, st_.maxActionCode == -1 ? "140" : Str(st_.maxActionCode));
-      spec_.Set(r, 9, Str(++st_.autoFieldNumber));
+      spec_.Set(r, attr::kAction, st_.maxActionCode == -1 ? "140" : Str(st_.maxActionCode));
+      spec_.Set(r, attr::kField, Str(++st_.autoFieldNumber));
     } else {
-      spec_.Set(r, 2, Str(action));
+      spec_.Set(r, attr::kAction, Str(action));
       SeeAction(action);
     }
     const std::string etype = item.Attribute("ETYPE");
-    spec_.Set(r, 3, etype.empty() ? "1" : etype);
-    if (!newForm_) spec_.Set(r, 10, Str(++entryCounter_));
+    spec_.Set(r, attr::kEntryType, etype.empty() ? "1" : etype);
+    if (!newForm_) spec_.Set(r, attr::kEntry, Str(++entryCounter_));
     if (sub > 0) {
-      spec_.Set(r, 9, Str(sub));
+      spec_.Set(r, attr::kField, Str(sub));
       const std::int32_t code = Num(r, 2);
       if (sub > 1 && sub > m_.subActions.Get(code, 1)) m_.subActions.Set(code, 1, sub);
     }
-    spec_.Set(r, 5, position->top == -1 ? "" : Str(position->top));
-    spec_.Set(r, 6, position->left == -1 ? "" : Str(position->left));
-    spec_.Set(r, 7, item.Attribute("WIDTH"));
-    spec_.Set(r, 11, item.Attribute("MAXLENGTH"));
+    spec_.Set(r, attr::kTop, position->top == -1 ? "" : Str(position->top));
+    spec_.Set(r, attr::kLeft, position->left == -1 ? "" : Str(position->left));
+    spec_.Set(r, attr::kWidth, item.Attribute("WIDTH"));
+    spec_.Set(r, attr::kMaxLength, item.Attribute("MAXLENGTH"));
     if (type == "CHECK") {
-      spec_.Set(r, 4, CheckValue(item.tail));
+      spec_.Set(r, attr::kValue, CheckValue(item.tail));
     } else {
-      spec_.Set(r, 4, item.tail.empty() ? position->tail : item.tail);
-      if (type == "COMMAND" && spec_.Get(r, 4).empty()) spec_.Set(r, 4, "More...");
+      spec_.Set(r, attr::kValue, item.tail.empty() ? position->tail : item.tail);
+      if (type == "COMMAND" && spec_.Get(r, attr::kValue).empty())
+        spec_.Set(r, attr::kValue, "More...");
     }
     ApplyEnabled(r, item);
     Changed(r);
@@ -392,18 +394,18 @@ class FormItemParser {
   void ApplyEnabled(std::int32_t row, const FormItem& item) {
     const std::string enabled = item.Attribute("ENABLED");
     const std::int64_t etype = std::abs(std::int64_t{Num(row, 3)});
-    if (enabled == "FALSE") spec_.Set(row, 3, Str(-etype));
-    if (enabled == "TRUE") spec_.Set(row, 3, Str(etype));
+    if (enabled == "FALSE") spec_.Set(row, attr::kEntryType, Str(-etype));
+    if (enabled == "TRUE") spec_.Set(row, attr::kEntryType, Str(etype));
   }
 
   // Two entries stand at the same place: the same line, columns at most 2 apart. An entry
   // placed nowhere (no TOP or LEFT) stands beside nothing.
   bool SamePlace(std::int32_t a, std::int32_t b) const {
     for (std::int32_t row : {a, b}) {
-      if (spec_.Get(row, 5).empty() || spec_.Get(row, 6).empty()) return false;
+      if (spec_.Get(row, attr::kTop).empty() || spec_.Get(row, attr::kLeft).empty()) return false;
     }
-    return Val(spec_.Get(a, 5)) == Val(spec_.Get(b, 5)) &&
-           std::abs(Val(spec_.Get(a, 6)) - Val(spec_.Get(b, 6))) <= 2;
+    return Val(spec_.Get(a, attr::kTop)) == Val(spec_.Get(b, attr::kTop)) &&
+           std::abs(Val(spec_.Get(a, attr::kLeft)) - Val(spec_.Get(b, attr::kLeft))) <= 2;
   }
 
   // The new entry in row r may open a grid column, pair with a NOMINATE entry, or replace
@@ -412,9 +414,9 @@ class FormItemParser {
                       std::int32_t left) {
     for (std::int32_t e = r - 1; e >= 1; --e) {
       const std::string type = Type(e);
-      if (type == "GRIDCOL" && Val(spec_.Get(st_.gridSpecRow, 2)) == action &&
-          Val(spec_.Get(e, 9)) == left) {
-        if (Val(spec_.Get(r, 3)) >= 1) {
+      if (type == "GRIDCOL" && Val(spec_.Get(st_.gridSpecRow, attr::kAction)) == action &&
+          Val(spec_.Get(e, attr::kField)) == left) {
+        if (Val(spec_.Get(r, attr::kEntryType)) >= 1) {
           focus_ = Num(st_.gridSpecRow, 10);
           st_.focusRequest = true;
           st_.gridEntryCol = left;
@@ -423,11 +425,12 @@ class FormItemParser {
         return false;
       }
       if (!IsEntryOrGrid(type)) continue;
-      if (spec_.Get(e, 2) == "0" && spec_.Get(r, 2) == "0") {
+      if (spec_.Get(e, attr::kAction) == "0" && spec_.Get(r, attr::kAction) == "0") {
         NominatePair(e, r);
         return Type(r) != "";
       }
-      if ((spec_.Get(e, 2) == spec_.Get(r, 2) && spec_.Get(e, 9) == spec_.Get(r, 9)) ||
+      if ((spec_.Get(e, attr::kAction) == spec_.Get(r, attr::kAction) &&
+           spec_.Get(e, attr::kField) == spec_.Get(r, attr::kField)) ||
           SamePlace(e, r)) {
         Replace(e, r, item);
         return false;
@@ -440,11 +443,11 @@ class FormItemParser {
   // description entry; elsewhere both stay and the first is disabled.
   void NominatePair(std::int32_t e, std::int32_t r) {
     if (SamePlace(e, r)) {
-      spec_.Set(e, 3, "3");
+      spec_.Set(e, attr::kEntryType, "3");
       focus_ = Num(e, 10);
       DropRow(r);
     } else {
-      spec_.Set(e, 3, "-3");
+      spec_.Set(e, attr::kEntryType, "-3");
       focus_ = Num(r, 10);
     }
     Changed(e);
@@ -458,7 +461,7 @@ class FormItemParser {
   // Row r's entry takes the place of the entry in row e.
   void Replace(std::int32_t e, std::int32_t r, const FormItem& item) {
     const bool wasGrid = Type(e) == "GRID";
-    const bool updateOnly = Val(spec_.Get(r, 3)) >= 80;
+    const bool updateOnly = Val(spec_.Get(r, attr::kEntryType)) >= 80;
     for (std::int32_t a = 1; a <= 11; ++a) {
       if (a == 10 || (updateOnly && (a == 2 || a == 3 || a == 9))) continue;
       if (!spec_.Get(r, a).empty()) spec_.Set(e, a, spec_.Get(r, a));
@@ -468,7 +471,7 @@ class FormItemParser {
     Changed(e);
     if (newForm_) {
       SeeAction(Num(e, 2));
-    } else if (Val(spec_.Get(e, 3)) < 80) {
+    } else if (Val(spec_.Get(e, attr::kEntryType)) < 80) {
       focus_ = Num(e, 10);
     }
     if (wasGrid) {
@@ -490,15 +493,15 @@ class FormItemParser {
     if (!newForm_ || rows < 2) return;
     const std::int32_t first = st_.entryRowCount;
     m_.subActions.Set(Num(first, 2), 1, rows);
-    spec_.Set(first, 9, "1");
+    spec_.Set(first, attr::kField, "1");
     const std::int32_t top = Num(first, 5);
     for (std::int32_t n = 2; n <= rows; ++n) {
       const std::int32_t row = NewRow();
       if (row == 0) return;
       for (std::int32_t a = 1; a <= 11; ++a) spec_.Set(row, a, spec_.Get(first, a));
       spec_.SetAlignment(row, spec_.Alignment(first));
-      spec_.Set(row, 5, Str(std::int64_t{top} + n - 1));
-      spec_.Set(row, 9, Str(n));
+      spec_.Set(row, attr::kTop, Str(std::int64_t{top} + n - 1));
+      spec_.Set(row, attr::kField, Str(n));
       Changed(row);
     }
   }
@@ -506,16 +509,16 @@ class FormItemParser {
   void Grid(const FormItem& item) {
     const std::int32_t g = NewRow();
     if (g == 0) return;
-    if (!newForm_) spec_.Set(g, 10, Str(++entryCounter_));
-    spec_.Set(g, 1, "GRID");
+    if (!newForm_) spec_.Set(g, attr::kEntry, Str(++entryCounter_));
+    spec_.Set(g, attr::kType, "GRID");
     const std::string code = item.Attribute("ACTION");
-    spec_.Set(g, 2, code);
+    spec_.Set(g, attr::kAction, code);
     SeeAction(LongOf(code));
     const std::string top = item.Attribute("TOP");
-    spec_.Set(g, 5, top);
-    spec_.Set(g, 7, item.Attribute("WIDTH"));
+    spec_.Set(g, attr::kTop, top);
+    spec_.Set(g, attr::kWidth, item.Attribute("WIDTH"));
     st_.gridWidthSum = 6;
-    spec_.Set(g, 8, item.Attribute("HEIGHT"));
+    spec_.Set(g, attr::kHeight, item.Attribute("HEIGHT"));
     Changed(g);
     st_.gridSpecRow = g;
 
@@ -557,16 +560,16 @@ class FormItemParser {
   void GridColumn(const FormItem& item) {
     const std::int32_t c = NewRow();
     if (c == 0) return;
-    spec_.Set(c, 1, "GRIDCOL");
-    spec_.Set(c, 9, Str(++gridColumn_));
+    spec_.Set(c, attr::kType, "GRIDCOL");
+    spec_.Set(c, attr::kColumnNumber, Str(++gridColumn_));
     const std::string etype = item.Attribute("ETYPE");
     // The column after a code-and-description column shows that column's description.
-    const bool description = std::abs(Val(spec_.Get(c - 1, 3))) >= 3;
-    spec_.Set(c, 3, description ? "0" : etype.empty() ? "1" : etype);
-    spec_.Set(c, 5, item.Attribute("ALIGN"));
-    spec_.Set(c, 4, item.tail);
+    const bool description = std::abs(Val(spec_.Get(c - 1, attr::kEntryType))) >= 3;
+    spec_.Set(c, attr::kEntryType, description ? "0" : etype.empty() ? "1" : etype);
+    spec_.Set(c, attr::kColumnAlign, item.Attribute("ALIGN"));
+    spec_.Set(c, attr::kColumnTitle, item.tail);
     const std::string width = item.Attribute("WIDTH");
-    spec_.Set(c, 7, width);
+    spec_.Set(c, attr::kWidth, width);
     st_.gridWidthSum = LongOf(static_cast<double>(st_.gridWidthSum) + LongOf(width));
     Changed(c);
   }
@@ -601,7 +604,7 @@ class FormItemParser {
       grid.SetText(IsNullValue(item.tail) ? std::string() : item.tail);
     }
     if (m_.layout.msGridType != "READONLY") {
-      spec_.Set(st_.gridSpecRow, 4, grid.Text());
+      spec_.Set(st_.gridSpecRow, attr::kValue, grid.Text());
       focus_ = Num(st_.gridSpecRow, 10);
       st_.focusRequest = true;
     }
@@ -624,7 +627,7 @@ class FormItemParser {
     if (keys.empty()) return;
     std::int32_t number = keys.front().action == 0 ? 0 : 1;
     for (const Key& key : keys) {
-      spec_.Set(key.row, 10, Str(number));
+      spec_.Set(key.row, attr::kEntry, Str(number));
       if (key.action == st_.lastActionCode && key.field < 80) focus_ = number;
       ++number;
     }

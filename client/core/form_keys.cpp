@@ -1,5 +1,6 @@
 #include "form_keys.h"
 
+#include "entry_attributes.h"
 #include "entry_controls.h"
 #include "markup.h"
 #include "numbers.h"
@@ -141,7 +142,7 @@ FormKeys::Next FormKeys::ArrowVertical(std::int32_t& keyCode, std::int32_t& shif
   const ScreenStates& st = p_.model.states;
   if (st.msFormState != state::kMenu && st.msState != state::kTerminal &&
       HasEntryControl(p_.controls, p_.focus.focusEntry) &&
-      p_.model.entrySpec.Get(RowOfEntry(p_.controls, p_.focus.focusEntry), 1) == "COMBO")
+      p_.model.entrySpec.Get(RowOfEntry(p_.controls, p_.focus.focusEntry), attr::kType) == "COMBO")
     return Next::kDone;  // the combo box's own list moves
   shift = keyCode == vbkey::kDown ? 0 : 1;
   keyCode = vbkey::kTab;
@@ -189,7 +190,7 @@ bool FormKeys::AltJump(std::int32_t keyCode) {
   for (std::int32_t i = 1; i <= p_.model.items.lastEntryNumber; ++i) {
     if (!HasEntryControl(p_.controls, i)) continue;
     const ControlRecord& control = EntryControl(p_.controls, i);
-    const std::string& action = p_.model.entrySpec.Get(LongOf(control.tag), 2);
+    const std::string& action = p_.model.entrySpec.Get(LongOf(control.tag), attr::kAction);
     if (action.empty() || Val(action) != n || !control.enabled || !control.visible) continue;
     if (p_.focus.formActive) {
       p_.window.FocusEntryControl(i);
@@ -258,7 +259,7 @@ bool FormKeys::TabEnter(std::int32_t keyCode, std::int32_t shift) {
     } else {
       focus.focusOnActivate = target;
     }
-    if (p_.model.entrySpec.Get(RowOfEntry(p_.controls, target), 1) != "COMMAND" ||
+    if (p_.model.entrySpec.Get(RowOfEntry(p_.controls, target), attr::kType) != "COMMAND" ||
         keyCode == vbkey::kEnter) {
       s_.enterPressed = keyCode == vbkey::kEnter;
       tx_.TxtTX();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "colours.h"
+#include "entry_attributes.h"
 #include "entry_controls.h"
 #include "grid_fill.h"
 #include "grid_layout.h"
@@ -193,7 +194,8 @@ void FunctionLayout::PlaceFunctionButtons(double top) {
 void FunctionLayout::ItemPass() {
   EntrySpecTable& spec = p_.model.entrySpec;
   for (std::int32_t row = 1; row <= kEntryRows; ++row) {
-    const std::string type = spec.Get(row, 12) == "Y" ? spec.Get(row, 1) : "IGNORE";
+    const std::string type =
+        spec.Get(row, attr::kChanged) == "Y" ? spec.Get(row, attr::kType) : "IGNORE";
     if (type == "/TX") break;
     bool go = true;
     if (type == "LABEL") {
@@ -209,7 +211,7 @@ void FunctionLayout::ItemPass() {
       gridColumnPlaced_ = true;
     } else if (type == "DO_POPUP") {
       go = Step([&] {
-        const std::int32_t slot = LongOf(Val(spec.Get(row, 2)));
+        const std::int32_t slot = LongOf(Val(spec.Get(row, attr::kAction)));
         p_.model.popups.Get(slot);  // a slot outside 1..5 is subscript error 9
         openPopup_(slot);
       });

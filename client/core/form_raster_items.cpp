@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "colours.h"
+#include "entry_attributes.h"
 #include "entry_controls.h"
 #include "form_layout.h"
 #include "markup.h"
@@ -25,7 +26,7 @@ void FunctionLayout::PlaceLabel(std::int32_t row) {
   EntrySpecTable& spec = p_.model.entrySpec;
   ShellContext& context = p_.shell.Context();
   MenuControls& menu = p_.controls.menu;
-  const std::int32_t n = LongOf(spec.Get(row, 10));
+  const std::int32_t n = LongOf(spec.Get(row, attr::kEntry));
   if (n < 1) throw VbError(vberr::kSubscriptOutOfRange);
   const bool loads = static_cast<std::int32_t>(menu.items.size()) < n;
   while (static_cast<std::int32_t>(menu.items.size()) < n) {
@@ -38,10 +39,10 @@ void FunctionLayout::PlaceLabel(std::int32_t row) {
                    std::to_string(menu.items.size()) + " of them");
   }
   ControlRecord& label = *menu.Item(n);
-  label.caption = spec.Get(row, 4);
+  label.caption = spec.Get(row, attr::kValue);
   label.tag = std::to_string(row);
-  label.left = Val(spec.Get(row, 6)) * context.cellWidth;
-  label.top = Val(spec.Get(row, 5)) * LinePitch();
+  label.left = Val(spec.Get(row, attr::kLeft)) * context.cellWidth;
+  label.top = Val(spec.Get(row, attr::kTop)) * LinePitch();
   label.opaque = !Style(13).empty();
   label.border = false;
   label.backColour = LongOf(Val(Style(13)));
@@ -49,7 +50,7 @@ void FunctionLayout::PlaceLabel(std::int32_t row) {
   label.foreColour = LongOf(Val(Style(10)));
   label.wordWrap = false;
   label.height = LinePitch();
-  const std::string& width = spec.Get(row, 7);
+  const std::string& width = spec.Get(row, attr::kWidth);
   if (width == "AUTO") {
     SizeLabelToText(label, p_.window);
     if (LowerCase(p_.model.layout.msFormStyle) == "fdefault" && label.caption.size() >= 77) {
@@ -74,7 +75,7 @@ void FunctionLayout::PlaceEntry(std::int32_t row) {
   EntrySpecTable& spec = m.entrySpec;
   ShellContext& context = p_.shell.Context();
   const ClientSettings& settings = context.settings;
-  const std::int32_t e = LongOf(spec.Get(row, 10));
+  const std::int32_t e = LongOf(spec.Get(row, attr::kEntry));
   if (e < 0) throw VbError(vberr::kSubscriptOutOfRange);
   const bool newScreen =
       m.states.msFormState == state::kFunction || m.states.msFormState == state::kRefresh;
@@ -88,19 +89,19 @@ void FunctionLayout::PlaceEntry(std::int32_t row) {
     CtlEntrySet(p_, s_, row, e);
   }
   ControlRecord& control = EntryControl(p_.controls, e);
-  const std::string& type = spec.Get(row, 1);
+  const std::string& type = spec.Get(row, attr::kType);
   control.tag = std::to_string(row);
   control.font =
       FormFont{Style(17), Val(Style(16)), SafeBool(Style(19)), SafeBool(Style(20)), false};
-  control.left = Val(spec.Get(row, 6)) * context.cellWidth;
-  control.top = Val(spec.Get(row, 5)) * LinePitch();
+  control.left = Val(spec.Get(row, attr::kLeft)) * context.cellWidth;
+  control.top = Val(spec.Get(row, attr::kTop)) * LinePitch();
   control.height = LinePitch();
-  double w = Val(spec.Get(row, 7));
+  double w = Val(spec.Get(row, attr::kWidth));
   if (w == 0) w = type == "CHECK" ? 3 : 8;
   if (w <= 3) w += 0.5;
   control.width = w * context.cellWidth;
   if (type == "TEXTBOX") {
-    control.maxLength = LongOf(Val(spec.Get(row, 11)));
+    control.maxLength = LongOf(Val(spec.Get(row, attr::kMaxLength)));
     if (!spec.Alignment(row).empty())
       control.alignment = static_cast<TextAlign>(std::clamp(LongOf(spec.Alignment(row)), 0, 2));
     control.caption.clear();
@@ -114,27 +115,27 @@ void FunctionLayout::PlaceEntry(std::int32_t row) {
   } else {
     control.value = 0;
   }
-  std::string value = spec.Get(row, 4);
+  std::string value = spec.Get(row, attr::kValue);
   control.changedByServer = value.starts_with(kChangeMark);
   if (control.changedByServer) value = value.substr(kChangeMark.size());
-  const std::string etype = spec.Get(row, 3);
+  const std::string etype = spec.Get(row, attr::kEntryType);
   if (value.find(settings.rxDelimiter) != std::string::npos && std::abs(Val(etype)) == 1)
-    spec.Set(row, 3, std::to_string(LongOf(Val(etype) * 3)));
-  const std::int32_t kind = LongOf(std::abs(Val(spec.Get(row, 3))));
-  const double f = Val(spec.Get(row, 9));
+    spec.Set(row, attr::kEntryType, std::to_string(LongOf(Val(etype) * 3)));
+  const std::int32_t kind = LongOf(std::abs(Val(spec.Get(row, attr::kEntryType))));
+  const double f = Val(spec.Get(row, attr::kField));
   const bool text = type == "TEXTBOX" || type == "COMBO";
   if (f < 80 && kind != 0) {
     if (text) control.locked = false;
   } else if (!text) {
     control.enabled = false;
-  } else if (spec.Get(row, 2) != "0" || f > 1) {
+  } else if (spec.Get(row, attr::kAction) != "0" || f > 1) {
     control.locked = true;
   } else {
     context.DevBox(kNominateLockWarning, BoxIcon::kExclamation);
     control.locked = false;
   }
   PlaceEntryValue(row, e, value);
-  if (Val(spec.Get(row, 3)) < 0) control.enabled = false;
+  if (Val(spec.Get(row, attr::kEntryType)) < 0) control.enabled = false;
   control.visible = true;
   if (control.backColour == QBColor(14)) control.backColour = PlainColour(control);
 }
@@ -143,8 +144,8 @@ void FunctionLayout::PlaceEntryValue(std::int32_t row, std::int32_t e, const std
   EntrySpecTable& spec = p_.model.entrySpec;
   const ClientSettings& settings = p_.shell.Context().settings;
   ControlRecord& control = EntryControl(p_.controls, e);
-  const std::string& type = spec.Get(row, 1);
-  const std::int32_t kind = LongOf(std::abs(Val(spec.Get(row, 3))));
+  const std::string& type = spec.Get(row, attr::kType);
+  const std::int32_t kind = LongOf(std::abs(Val(spec.Get(row, attr::kEntryType))));
   const auto put = [&](const std::string& v) {
     if (type == "CHECK") {
       control.value = Val(v) == 0 ? 0 : 1;
@@ -199,10 +200,10 @@ void FunctionLayout::PlaceFormHeader(std::int32_t row) {
   h[1].width = 3 * width / 5;
   h[2].left = h[1].left + h[1].width;
   h[2].width = width - h[2].left;
-  h[0].caption = spec.Get(row, 4) + "  ";
-  h[1].caption = spec.Get(row, 5);
+  h[0].caption = spec.Get(row, attr::kHeaderLine1) + "  ";
+  h[1].caption = spec.Get(row, attr::kHeaderLine2);
   if (p_.controls.menu.showCodes.value == 1) h[1].caption += ", " + p_.model.layout.msPickProgram;
-  h[2].caption = "  " + spec.Get(row, 6);
+  h[2].caption = "  " + spec.Get(row, attr::kHeaderLine3);
   for (ControlRecord& label : h) label.visible = true;
 }
 

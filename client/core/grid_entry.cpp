@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "colours.h"
+#include "entry_attributes.h"
 #include "entry_controls.h"
 #include "grid_layout.h"
 #include "markup.h"
@@ -68,12 +69,12 @@ bool GridEntry::CellUnchanged() const {
   const std::int32_t n = GridEntryNumber();
   if (!HasEntryControl(p_.controls, n)) return true;
   return p_.controls.entries[static_cast<std::size_t>(n)].caption ==
-         p_.model.entrySpec.Get(p_.model.items.gridSpecRow, 4);
+         p_.model.entrySpec.Get(p_.model.items.gridSpecRow, attr::kValue);
 }
 
 // The ETYPE of grid column `col`: its GRIDCOL row follows the GRID row.
 std::int32_t GridEntry::ColumnType(std::int32_t col) const {
-  return LongOf(p_.model.entrySpec.Get(p_.model.items.gridSpecRow + col, 3));
+  return LongOf(p_.model.entrySpec.Get(p_.model.items.gridSpecRow + col, attr::kEntryType));
 }
 
 void GridEntry::FocusGridEntry() {
@@ -112,10 +113,10 @@ void GridEntry::GridActionsDraw() {
     } else if (action == "EXTERNAL") {
       const EntrySpecTable& spec = p_.model.entrySpec;
       const std::int32_t row = records.Row(i);
-      if (spec.Get(row, 1) != "TEXTBOX") continue;
-      const std::int32_t entry = LongOf(spec.Get(row, 10));
-      EntryControl(p_.controls, entry).enabled = Val(spec.Get(row, 3)) >= 0;
-      const std::string value = spec.Get(row, 4);
+      if (spec.Get(row, attr::kType) != "TEXTBOX") continue;
+      const std::int32_t entry = LongOf(spec.Get(row, attr::kEntry));
+      EntryControl(p_.controls, entry).enabled = Val(spec.Get(row, attr::kEntryType)) >= 0;
+      const std::string value = spec.Get(row, attr::kValue);
       EntryValueSet(p_, s_, value, entry);
     } else if (action == "DO_POPUP") {
       const std::int32_t slot = LongOf(records.CellText(i));
@@ -196,7 +197,7 @@ bool GridEntry::ApplyEntry(std::int32_t i) {
   }
   const std::int32_t specRow = LongOf(entry.tag);
   if (specRow >= 1 && specRow <= kEntryRows) {
-    m.entrySpec.Set(specRow, 4, entry.caption);
+    m.entrySpec.Set(specRow, attr::kValue, entry.caption);
     entry.visible = true;
     entry.enabled = true;
     FocusGridEntry();
@@ -216,7 +217,7 @@ void GridEntry::GridCellEnter() {
     return;  // the screen has no grid
   }
   ControlRecord& entry = Entry();
-  gridCode_ = m.entrySpec.Get(LongOf(entry.tag), 2);
+  gridCode_ = m.entrySpec.Get(LongOf(entry.tag), attr::kAction);
   curCol_ = grid.Col();
   if (st.msFormState != state::kUpdate) {
     clicked_ = false;
@@ -371,7 +372,7 @@ void GridEntry::EnterGuiPlus(ControlRecord& entry) {
   if (curCol_ == 0) {
     entry.width = 2 * p_.shell.Context().cellWidth;
     grid.SetColSel(grid.Cols() - 1);
-    m.entrySpec.Set(specRow, 4, "");
+    m.entrySpec.Set(specRow, attr::kValue, "");
     entry.caption.clear();
     c.gridRow[0].visible = true;
     c.gridRow[1].visible = true;
@@ -379,7 +380,7 @@ void GridEntry::EnterGuiPlus(ControlRecord& entry) {
     entry.locked = false;
   } else {
     entry.width = grid.ColWidth(curCol_);
-    m.entrySpec.Set(specRow, 4, grid.Text());
+    m.entrySpec.Set(specRow, attr::kValue, grid.Text());
     entry.caption = grid.Text();
     bool editable = ColumnType(curCol_) >= 1;
     if (!editable && curCol_ == m.items.gridEntryCol) {
@@ -474,7 +475,7 @@ void GridEntry::RowButton(std::int32_t index) {
   ScreenStates& st = m.states;
   GridModel& grid = m.grid;
   const ClientSettings& settings = p_.shell.Context().settings;
-  const std::string code = m.entrySpec.Get(m.items.gridSpecRow, 2);
+  const std::string code = m.entrySpec.Get(m.items.gridSpecRow, attr::kAction);
   st.msStatePrevious = st.msState;
   std::string operation;
   try {
@@ -537,7 +538,7 @@ bool GridEntry::RowUpdateCharacter(std::int32_t key) {
   const std::string value = entry.caption;
   const std::int32_t row = LongOf(entry.tag);
   if (row >= 1 && row <= kEntryRows) {
-    m.entrySpec.Set(row, 4, value);
+    m.entrySpec.Set(row, attr::kValue, value);
     m.items.miFormItem = row;
   }
   Send(OneLine(value) + p_.shell.Context().settings.eos);

@@ -1,5 +1,6 @@
 #include "grid_keys.h"
 
+#include "entry_attributes.h"
 #include "entry_controls.h"
 #include "form_keys.h"
 #include "markup.h"
@@ -109,7 +110,7 @@ GridKeys::Next GridKeys::RowKeys(std::int32_t& keyCode, std::int32_t& shift, boo
     const std::string quit = UpperCase(p_.shell.Context().settings.quitCommand);
     const auto empty = [&] {
       entry.caption.clear();
-      m.entrySpec.Set(m.items.gridSpecRow, 4, "");
+      m.entrySpec.Set(m.items.gridSpecRow, attr::kValue, "");
     };
     if (command == "I") {
       grid_.RowButton(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "entry_attributes.h"
 #include "markup.h"
 #include "numbers.h"
 #include "vb_error.h"
@@ -44,8 +45,8 @@ void PlaceGrid(ScreenParts& p, EntryState& s, std::int32_t row) {
   GridModel& grid = m.grid;
   const double cellWidth = p.shell.Context().cellWidth;
   const double cellHeight = p.shell.CellHeight();
-  grid.top = Val(spec.Get(row, 5)) * cellHeight * 1.1;
-  if (Val(spec.Get(row, 8)) <= 0) {
+  grid.top = Val(spec.Get(row, attr::kTop)) * cellHeight * 1.1;
+  if (Val(spec.Get(row, attr::kHeight)) <= 0) {
     // Whole rows only, in 95 % of the room below the grid's top.
     const std::int32_t h0 = grid.RowHeight(0);
     const std::int32_t h1 = grid.RowHeight(1);
@@ -53,11 +54,11 @@ void PlaceGrid(ScreenParts& p, EntryState& s, std::int32_t row) {
         h1 > 0 ? LongOf((p.surface.ScaleHeight() - grid.top - h0) * 0.95) / h1 : 0;
     grid.height = h0 + static_cast<double>(std::max(n, 0)) * h1;
   } else {
-    grid.height = Val(spec.Get(row, 8)) * cellHeight;
+    grid.height = Val(spec.Get(row, attr::kHeight)) * cellHeight;
   }
-  const double left = Val(spec.Get(row, 6));
+  const double left = Val(spec.Get(row, attr::kLeft));
   grid.left = (left + 0.5) * cellWidth;
-  const double width = Val(spec.Get(row, 7));
+  const double width = Val(spec.Get(row, attr::kWidth));
   if (width <= 0) {
     const std::int32_t sum = m.items.gridWidthSum;
     grid.width = sum >= 76 ? (78.7 - left) * cellWidth : sum * cellWidth;
@@ -70,12 +71,12 @@ void PlaceGrid(ScreenParts& p, EntryState& s, std::int32_t row) {
   grid.SetColData(0, 0);
   grid.SetCellAlignment(kAlignLeftCentre);
   grid.SetCellFontBold(true);
-  grid.SetText(spec.Get(row, 2));
+  grid.SetText(spec.Get(row, attr::kAction));
   grid.visible = true;
   grid.enabled = true;
 
   // The grid entry: a text box of its own, parked off the form until a cell is entered.
-  const std::int32_t e = LongOf(spec.Get(row, 10));
+  const std::int32_t e = LongOf(spec.Get(row, attr::kEntry));
   if (e < 0) throw VbError(vberr::kSubscriptOutOfRange);
   FormControls& c = p.controls;
   if (e > m.items.lastEntryNumber) m.items.lastEntryNumber = e;
@@ -119,12 +120,12 @@ void PlaceGridColumn(ScreenParts& p, std::int32_t row) {
   const EntrySpecTable& spec = p.model.entrySpec;
   GridModel& grid = p.model.grid;
   grid.SetRow(0);
-  const std::int32_t c = LongOf(spec.Get(row, 9));
+  const std::int32_t c = LongOf(spec.Get(row, attr::kColumnNumber));
   if (c < 1) throw VbError(kGridInvalidCol, "Invalid Col value");
   if (c >= grid.Cols()) grid.SetCols(c + 1);
   grid.SetCol(c);
-  grid.SetColWidth(c, LongOf(Val(spec.Get(row, 7)) * p.shell.Context().cellWidth));
-  const std::string& align = spec.Get(row, 5);
+  grid.SetColWidth(c, LongOf(Val(spec.Get(row, attr::kWidth)) * p.shell.Context().cellWidth));
+  const std::string& align = spec.Get(row, attr::kColumnAlign);
   if (align == "LEFT") {
     grid.SetColData(c, 0);
     grid.SetCellAlignment(kAlignLeftCentre);
@@ -136,7 +137,7 @@ void PlaceGridColumn(ScreenParts& p, std::int32_t row) {
     grid.SetCellAlignment(kAlignCentreCentre);
   }
   grid.SetCellFontBold(true);
-  grid.SetText(spec.Get(row, 4));
+  grid.SetText(spec.Get(row, attr::kColumnTitle));
 }
 
 void CloseGridColumns(ScreenParts& p) {

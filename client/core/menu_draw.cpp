@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "entry_attributes.h"
 #include "numbers.h"
 #include "style_values.h"
 #include "text.h"
@@ -207,7 +208,7 @@ class MenuDrawer {
     std::vector<double> heights(1, 0.0);
     const double itemHeight = FirstItemHeight();
     for (std::int32_t row = 1; row <= kEntryRows; ++row) {
-      const std::string& type = spec_.Get(row, 1);
+      const std::string& type = spec_.Get(row, attr::kType);
       if (type == "/TX") break;
       if (type == "COLUMN") {
         heights.push_back(0);
@@ -261,7 +262,7 @@ class MenuDrawer {
 
   void Layout() {
     for (std::int32_t i = 1; i <= kMenuRowsDrawn; ++i) {
-      const std::string& type = spec_.Get(i, 1);
+      const std::string& type = spec_.Get(i, attr::kType);
       if (type == "COLUMN") {
         l_ += w_ / std::max(m_.layout.mnColumns, 1);
         y_ = topY_;
@@ -272,7 +273,7 @@ class MenuDrawer {
       } else if (type == "H") {
         Heading(i);
       } else if (type == "A" || type == "ALT_SELECT") {
-        const std::string& prompt = spec_.Get(i, 4);
+        const std::string& prompt = spec_.Get(i, attr::kValue);
         if (FindNoCase(prompt, "please enter") == std::string::npos)
           menu_.altLabel.caption = prompt;
       } else if (type == "/TX") {
@@ -291,7 +292,7 @@ class MenuDrawer {
   // are, rather than above it on a long menu and under it on a short one.
   void Narratives() {
     for (std::int32_t i = 1; i <= kMenuRowsDrawn; ++i) {
-      const std::string& type = spec_.Get(i, 1);
+      const std::string& type = spec_.Get(i, attr::kType);
       if (type == "/TX") break;
       if (type == "L") Narrative(i);
     }
@@ -335,14 +336,15 @@ class MenuDrawer {
     for (ControlRecord& label : labels) label.top = menu_.header.height;
     labels[0].left = 0;
     labels[0].width = w_ / 5;
-    labels[0].caption = "  " + spec_.Get(i, 2);
+    labels[0].caption = "  " + spec_.Get(i, attr::kMenuHeaderLine1);
     labels[1].left = labels[0].width;
     labels[1].width = w_ * 3 / 5;
-    labels[1].caption =
-        menu_.showCodes.value == 1 ? spec_.Get(1, 1) + ", " + spec_.Get(i, 3) : spec_.Get(i, 3);
+    labels[1].caption = menu_.showCodes.value == 1 ? spec_.Get(1, attr::kType) + ", " +
+                                                         spec_.Get(i, attr::kMenuHeaderLine2)
+                                                   : spec_.Get(i, attr::kMenuHeaderLine2);
     labels[2].left = labels[1].left + labels[1].width;
     labels[2].width = w_ - labels[2].left;
-    labels[2].caption = spec_.Get(i, 4) + "  ";
+    labels[2].caption = spec_.Get(i, attr::kMenuHeaderLine3) + "  ";
     for (ControlRecord& label : labels) label.visible = true;
   }
 
@@ -358,9 +360,9 @@ class MenuDrawer {
   }
 
   void Item(std::int32_t i) {
-    std::string caption = spec_.Get(i, 2) + ".  ";
-    if (menu_.showCodes.value == 1) caption += spec_.Get(i, 3) + ". ";
-    caption += spec_.Get(i, 4);
+    std::string caption = spec_.Get(i, attr::kAction) + ".  ";
+    if (menu_.showCodes.value == 1) caption += spec_.Get(i, attr::kMenuProgram) + ". ";
+    caption += spec_.Get(i, attr::kValue);
     ControlRecord& label = PlaceLabel(i, std::move(caption));
     p_.menu.menuLabelCount = k_;
     label.foreColour = Colour(10);
@@ -374,7 +376,7 @@ class MenuDrawer {
   void Heading(std::int32_t i) {
     // A heading under items of its column is set off by an empty line.
     if (topY_ + 0.05 * ch_ < y_) y_ += ch_;
-    ControlRecord& label = PlaceLabel(i, spec_.Get(i, 4));
+    ControlRecord& label = PlaceLabel(i, spec_.Get(i, attr::kValue));
     label.font.underline = false;
     label.foreColour = Colour(4);
     label.border = false;
@@ -390,10 +392,10 @@ class MenuDrawer {
     ControlRecord& label = menu_.Narrative(m);
     // A label loaded now takes the style as the others did.
     if (!loaded) StyleNarrative(label);
-    label.top = menu_.header.height + Val(spec_.Get(i, 5)) * ch_;
-    label.left = Val(spec_.Get(i, 6)) * cw_;
-    label.width = Val(spec_.Get(i, 7)) * cw_;
-    label.caption = spec_.Get(i, 4);
+    label.top = menu_.header.height + Val(spec_.Get(i, attr::kTop)) * ch_;
+    label.left = Val(spec_.Get(i, attr::kLeft)) * cw_;
+    label.width = Val(spec_.Get(i, attr::kWidth)) * cw_;
+    label.caption = spec_.Get(i, attr::kValue);
     label.visible = true;
     label.front = true;
     // The narrative wraps in its width, even where a form before used the same label as an
@@ -406,7 +408,7 @@ class MenuDrawer {
   void RowsLeftOut() {
     std::int32_t left = 0;
     for (std::int32_t i = 1; i <= kEntryRows; ++i) {
-      const std::string& type = spec_.Get(i, 1);
+      const std::string& type = spec_.Get(i, attr::kType);
       if (type == "/TX") break;
       if (i > kMenuRowsDrawn && (type == "C" || type == "H" || type == "L")) ++left;
     }

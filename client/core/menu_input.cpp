@@ -1,5 +1,6 @@
 #include "menu_input.h"
 
+#include "entry_attributes.h"
 #include "markup.h"
 #include "numbers.h"
 #include "style_values.h"
@@ -22,7 +23,7 @@ std::int32_t MenuInput::RowOf(std::int32_t label) const {
 
 bool MenuInput::IsChoice(std::int32_t label) const {
   const std::int32_t row = RowOf(label);
-  return row != 0 && p_.model.entrySpec.Get(row, 1) == "C";
+  return row != 0 && p_.model.entrySpec.Get(row, attr::kType) == "C";
 }
 
 void MenuInput::Request(const std::string& text) {
@@ -41,7 +42,7 @@ void MenuInput::ItemClick(std::int32_t label) {
   }
   if (!IsChoice(label)) return;
   p_.controls.menu.altSelect.caption.clear();
-  Request(p_.model.entrySpec.Get(RowOf(label), 2));
+  Request(p_.model.entrySpec.Get(RowOf(label), attr::kAction));
   p_.window.ControlsChanged();
 }
 
@@ -80,7 +81,8 @@ bool MenuInput::Tab(std::int32_t shift) {
   }
   if (!IsChoice(k)) return true;
   ItemHover(k);
-  p_.controls.menu.altSelect.caption = std::string(TrimBlanks(p_.model.entrySpec.Get(RowOf(k), 2)));
+  p_.controls.menu.altSelect.caption =
+      std::string(TrimBlanks(p_.model.entrySpec.Get(RowOf(k), attr::kAction)));
   p_.window.FocusAltSelect(true);
   p_.focus.altSelectByKey = true;
   p_.window.ControlsChanged();

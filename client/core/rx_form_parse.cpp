@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "entry_attributes.h"
 #include "form_items.h"
 #include "markup.h"
 #include "numbers.h"
@@ -95,43 +96,44 @@ void MenuRows(std::string_view text, ScreenModel& m, ShellContext& shell) {
     const std::string tail(item.tail);
     const std::string_view word = FirstWord(body);
     if (body == "COLUMN") {
-      spec.Set(row, 1, "COLUMN");
+      spec.Set(row, attr::kType, "COLUMN");
       ++layout.mnColumns;
     } else if (body == "H") {
-      spec.Set(row, 1, "H");
-      spec.Set(row, 4, tail);
+      spec.Set(row, attr::kType, "H");
+      spec.Set(row, attr::kValue, tail);
     } else if (body == "FORMHEADER") {
-      spec.Set(row, 1, "FORMHEADER");
-      for (std::int32_t n = 1; n <= 3; ++n) spec.Set(row, 1 + n, shell.fns.Field(tail, ",", n));
+      spec.Set(row, attr::kType, "FORMHEADER");
+      for (std::int32_t n = 1; n <= 3; ++n)
+        spec.Set(row, attr::kMenuHeaderLine1 + n - 1, shell.fns.Field(tail, ",", n));
       layout.mbMenuHeader = true;
     } else if (word == "PROGRAM") {
-      spec.Set(row, 1, "PROGRAM");
+      spec.Set(row, attr::kType, "PROGRAM");
       layout.msProgramPrevious = layout.msPickProgram;
       layout.msPickProgram = TagAttribute(body, "NAME");
     } else if (body == "ALT_SELECT" || body == "A") {
-      spec.Set(row, 1, "A");
-      spec.Set(row, 4, tail);
+      spec.Set(row, attr::kType, "A");
+      spec.Set(row, attr::kValue, tail);
     } else if (body.starts_with('C')) {
-      spec.Set(row, 1, "C");
-      spec.Set(row, 2, TagAttribute(body, "ACTION"));
-      spec.Set(row, 3, TagAttribute(body, "PROGRAM"));
-      spec.Set(row, 4, tail);
+      spec.Set(row, attr::kType, "C");
+      spec.Set(row, attr::kAction, TagAttribute(body, "ACTION"));
+      spec.Set(row, attr::kMenuProgram, TagAttribute(body, "PROGRAM"));
+      spec.Set(row, attr::kValue, tail);
     } else if (word.starts_with('L')) {
-      spec.Set(row, 1, "L");
-      spec.Set(row, 4, tail);
+      spec.Set(row, attr::kType, "L");
+      spec.Set(row, attr::kValue, tail);
       const std::string top = TagAttribute(body, "TOP");
-      spec.Set(row, 5, top);
-      spec.Set(row, 6, TagAttribute(body, "LEFT"));
+      spec.Set(row, attr::kTop, top);
+      spec.Set(row, attr::kLeft, TagAttribute(body, "LEFT"));
       const std::string width = TagAttribute(body, "WIDTH");
-      spec.Set(row, 7, width.empty() ? "20" : width);
+      spec.Set(row, attr::kWidth, width.empty() ? "20" : width);
       if (Val(top) < 0.5) layout.mbMenuHeader = true;
     } else {
-      spec.Set(row, 1, body);
+      spec.Set(row, attr::kType, body);
     }
     lastBody = body;
   }
   if (lastBody == "/TX" || row == kEntryRows) return;
-  spec.Set(row < kMenuEndRowLimit ? row + 1 : row, 1, "/TX");
+  spec.Set(row < kMenuEndRowLimit ? row + 1 : row, attr::kType, "/TX");
 }
 
 }  // namespace

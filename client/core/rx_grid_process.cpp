@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "entry_attributes.h"
 #include "entry_lookup.h"
 #include "markup.h"
 #include "tag_attribute.h"
@@ -139,7 +140,7 @@ class GridReader {
         NewRecord(kExternal);
         m_.gridCells.SetRow(last_, k);
       }
-      m_.entrySpec.Set(k, 4, std::string(tail));
+      m_.entrySpec.Set(k, attr::kValue, std::string(tail));
       if (!m_.states.msStatePrevious.IsGrid()) {
         m_.states.msState2 = state::kExternalChange;
       }

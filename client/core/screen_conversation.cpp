@@ -1,5 +1,6 @@
 #include "screen_conversation.h"
 
+#include "entry_attributes.h"
 #include "markup.h"
 #include "numbers.h"
 #include "string_works.h"
@@ -30,7 +31,7 @@ std::string ScreenConversation::ValueOf(const ControlRecord& control) {
 }
 
 std::int32_t ScreenConversation::ActionOf(const ControlRecord& control) const {
-  return LongOf(p_.model.entrySpec.Get(LongOf(control.tag), 2));
+  return LongOf(p_.model.entrySpec.Get(LongOf(control.tag), attr::kAction));
 }
 
 void ScreenConversation::Send(const std::string& text) { p_.shell.Send(text); }
@@ -108,7 +109,7 @@ void ScreenConversation::SendActionCode() {
     return;
   }
   m.states.msState = state::kFormEntryRows;
-  entryRowFirst_ = last - LongOf(m.entrySpec.Get(row, 9)) + 1;
+  entryRowFirst_ = last - LongOf(m.entrySpec.Get(row, attr::kField)) + 1;
   for (std::int32_t k = entryRowFirst_; k <= last - 1; ++k) {
     ControlRecord& control = Entry(k);
     if (ValueOf(control).empty()) control.caption = " ";
@@ -154,7 +155,7 @@ void ScreenConversation::GridEscape() {
   p_.focus.focusEntry = gridEntry;
   for (std::int32_t k = 1; k <= gridEntry - 1; ++k) {
     ControlRecord& entry = Entry(k);
-    entry.enabled = Val(m.entrySpec.Get(LongOf(entry.tag), 3)) >= 0;
+    entry.enabled = Val(m.entrySpec.Get(LongOf(entry.tag), attr::kEntryType)) >= 0;
     entry.backColour = QBColor(15);
   }
   for (ControlRecord& button : c.gridRow) button.visible = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "entry_attributes.h"
 #include "grid_model.h"
 #include "markup.h"
 #include "numbers.h"
@@ -92,12 +93,12 @@ PickList ReadSearchList(std::string_view data, const ClientSettings& settings, d
 std::string GuiPlusTx(const ScreenModel& model, std::int32_t row, const std::string& delimiter,
                       const std::string& text) {
   const EntrySpecTable& spec = model.entrySpec;
-  std::string reply = spec.Get(row, 2) + delimiter;
-  if (spec.Get(row, 1) == "GRID") {
+  std::string reply = spec.Get(row, attr::kAction) + delimiter;
+  if (spec.Get(row, attr::kType) == "GRID") {
     reply +=
         std::to_string(model.grid.Col()) + delimiter + std::to_string(model.grid.Row()) + delimiter;
-  } else if (Val(spec.Get(row, 9)) >= 1) {
-    reply += spec.Get(row, 9) + delimiter;
+  } else if (Val(spec.Get(row, attr::kField)) >= 1) {
+    reply += spec.Get(row, attr::kField) + delimiter;
   }
   return reply + text;
 }
@@ -140,7 +141,7 @@ void SearchList::Activate(ScreenModel& model, SearchEntries& entries, ShellServi
     shell.Send(result + settings.eos);
     return;
   }
-  if (model.entrySpec.Get(row, 1) == "CHECK") {
+  if (model.entrySpec.Get(row, attr::kType) == "CHECK") {
     // A check box holds no picked text: it stays as it was, and the application hears that
     // nothing was picked rather than waiting for an answer that never comes.
     shell.Send(cancel);
@@ -159,7 +160,7 @@ void SearchButtonPress(ScreenModel& model, SearchEntries& entries, ShellServices
   const ClientSettings& settings = context.settings;
   const std::int32_t entry = entries.PendingEntry();
   const std::int32_t row = entries.EntryRow(entry);
-  if (row > 0 && model.entrySpec.Get(row, 1) == "COMMAND") return;
+  if (row > 0 && model.entrySpec.Get(row, attr::kType) == "COMMAND") return;
   if (context.searchChoice == nullptr) return;
 
   const SearchChoice choice = context.searchChoice->ShowModal(SearchChoiceButtonsOf(settings));

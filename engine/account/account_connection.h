@@ -53,6 +53,10 @@ class AccountConnection {
   const EngineSettings& Settings() const { return settings_; }
   const std::string& Home() const { return home_; }
   void SetNewConnectionHook(NewConnectionHook hook) { newConnection_ = std::move(hook); }
+  // Makes the port's connection anew if its server has closed it meanwhile (Driver::Revive).
+  void Revive() {
+    if (connection_) connection_->Revive();
+  }
 
   // As whom servers are reached: the name and password typed at login, lower case.
   void SetLoginUser(std::string user) { loginUser_ = std::move(user); }

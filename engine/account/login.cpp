@@ -1,5 +1,6 @@
 #include "login.h"
 
+#include <QTimer>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -97,6 +98,7 @@ void Login::SetUserInst(std::string userInst) {
 }
 
 void Login::EndSession() {
+  revive_.reset();
   locks_.SetLeaseCheck({});
   lease_.reset();
   if (sessionRow_ == 0) return;
@@ -179,6 +181,12 @@ Status Login::Validate(std::string_view sessionState) {
     return failed;
   }
   if (sessionRow_ > 0) StartLease(renewed);
+  if (account_.dialect().MarksSessions()) {
+    revive_ = std::make_unique<QTimer>();
+    revive_->setInterval(kReviveSeconds * 1000);
+    QObject::connect(revive_.get(), &QTimer::timeout, [this] { account_.Revive(); });
+    revive_->start();
+  }
   locks_.RemoveStaleLocks();
   return Status::Ok();
 }

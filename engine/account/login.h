@@ -28,6 +28,8 @@
 #include "session_lease.h"
 #include "status.h"
 
+class QTimer;
+
 namespace orvik {
 
 class UserRegistry;
@@ -106,6 +108,10 @@ class Login {
   std::int64_t sessionRow_ = 0;  // the number of the session's row of the sessions table
   SessionStatus status_;         // what the session does, as it last told its row
   std::unique_ptr<SessionLease> lease_;
+  // Asks the port's connection now and then whether its server closed it, so that a session
+  // sitting idle through a restart of the server has its mark again before the others judge
+  // it by its mark.
+  std::unique_ptr<QTimer> revive_;
   std::function<void()> lost_;
 };
 

@@ -23,7 +23,9 @@ std::int64_t Number(const DbValue& v) {
 // is taken on the node the statement runs on.
 std::string JudgedColumns(const Dialect& dialect) {
   return "Number, LoginUser, Node, Lease, Beat, " +
-         dialect.SessionMarkUsed("CONCAT(LoginUser, '*', Number)");
+         dialect.SessionMarkUsed("CONCAT(LoginUser, '*', Number)") +
+         ", (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
+         " WHERE VARIABLE_NAME = 'UPTIME')";
 }
 
 }  // namespace
@@ -74,8 +76,8 @@ std::string SessionTable::Routine(std::string_view name, int parameters) const {
 
 std::int64_t SessionTable::Add(Driver& dm, const std::string& node, int leaseSeconds,
                                const std::string& privilege, const SessionStatus& status) const {
-  const DbValue row[] = {node,         std::to_string(leaseSeconds), status.account, privilege,
-                         status.state, status.action};
+  const DbValue row[] = {
+      node, std::to_string(leaseSeconds), status.account, privilege, status.state, status.action};
   auto id = dm.Lookup(Routine("add_session", 6), row);
   if (!id->Next() || Number(id->Row()[0]) <= 0)
     throw VbError(dberr::kUnspecified, "The session was given no number");
@@ -124,8 +126,10 @@ std::vector<SessionLiveness> SessionTable::Judge(Driver& dm, const std::string& 
       const auto& r = cursor->Row();
       Row row{{Number(r[0]), Text(r[1]), false}, Number(r[4])};
       // A session of this node is gone the moment its connection is, as its mark tells; it
-      // takes the mark before its first beat, so a row not yet renewed is judged by its lease.
-      if (Text(r[2]) == node && !node.empty() && row.beat > 0) {
+      // takes the mark before its first beat, so a row not yet renewed is judged by its lease,
+      // and so is every session while a server just started has not yet seen them all back.
+      const bool marksTell = Number(r[6]) >= kMarkGraceSeconds;
+      if (Text(r[2]) == node && !node.empty() && row.beat > 0 && marksTell) {
         row.seen.gone = !r[5].has_value();
       } else {
         row.seen.gone = judge_.Expired(row.seen.number, row.beat, static_cast<int>(Number(r[3])));
@@ -158,21 +162,20 @@ std::string SessionTable::List(Driver& dm, const std::string& node, bool all, st
   for (const SessionLiveness& s : Judge(dm, node)) {
     if (s.gone) gone.push_back(s.number);
   }
-  auto cursor = dm.Query("SELECT LoginUser, Number, Account, TIMESTAMPDIFF(SECOND, Changed, "
-                         "NOW()), State, Action FROM " +
-                         (all ? table_ : ownView_) + " ORDER BY Number");
+  auto cursor = dm.Query(
+      "SELECT LoginUser, Number, Account, TIMESTAMPDIFF(SECOND, Changed, "
+      "NOW()), State, Action FROM " +
+      (all ? table_ : ownView_) + " ORDER BY Number");
   std::string list;
   while (cursor->Next()) {
     const auto& r = cursor->Row();
     if (std::find(gone.begin(), gone.end(), Number(r[1])) != gone.end()) continue;
     if (!list.empty()) list.push_back(kAttributeMark);
     const bool mine = Number(r[1]) == own;
-    const std::string values[] = {Text(r[0]) + "*" + Text(r[1]),
-                                  Text(r[1]),
-                                  mine ? ownStatus.account : Text(r[2]),
-                                  Text(r[3]),
-                                  mine ? ownStatus.state : Text(r[4]),
-                                  mine ? ownStatus.action : Text(r[5])};
+    const std::string values[] = {
+        Text(r[0]) + "*" + Text(r[1]),         Text(r[1]),
+        mine ? ownStatus.account : Text(r[2]), Text(r[3]),
+        mine ? ownStatus.state : Text(r[4]),   mine ? ownStatus.action : Text(r[5])};
     for (std::size_t i = 0; i < std::size(values); ++i) {
       if (i) list.push_back(kValueMark);
       list.append(values[i]);

@@ -34,6 +34,13 @@
 
 namespace orvik {
 
+// How often a session sitting idle asks whether its server has closed its connection (and
+// takes its mark again on a new one). A restarted server frees every mark at once: the others
+// judge a session by its mark only once the server has been up several times that long.
+inline constexpr int kReviveSeconds = 2;
+inline constexpr int kMarkGraceSeconds = 5 * kReviveSeconds;
+
+
 // What a session does, as LISTU shows it.
 struct SessionStatus {
   std::string account;

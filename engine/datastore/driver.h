@@ -248,6 +248,10 @@ class Driver {
   // on: what the session held on the old connection beyond its committed rows (a named lock,
   // a transaction left open) went with it. The hook may run statements on the driver.
   void SetReconnectHook(std::function<void()> hook) { reconnected_ = std::move(hook); }
+  // Makes the connection anew now if its server has closed it (restarted while the session
+  // sat idle), so that what the session holds there (its mark) is taken again before its
+  // next statement; runs no statement otherwise. Drivers of no server do nothing.
+  virtual void Revive() {}
 
  protected:
   // For drivers that judge statements by their text: throws kSystemTables when the guard is

@@ -99,7 +99,8 @@ std::string Session::ProcessReport() {
                        "===============================" +
                        crlf;
   std::string list;
-  Note(parts_.login.ListProcesses(&list));
+  // A listing that failed (the server is away) says why: no rows would be a wrong answer.
+  if (!Note(parts_.login.ListProcesses(&list))) return crlf + errorDetail_ + crlf + ":";
   for (const std::string& row : SplitAt(list, kAttributeMark)) {
     if (row.empty()) continue;
     // Status lines hold what users typed: shown, never obeyed.
@@ -144,7 +145,7 @@ void Session::RunTclVerb(const std::string& line) {
     } else if (StartsWith(v, "LISTA")) {
       std::string sentence = "LISTA";
       const std::string list = ExecutePS(sentence);
-      if (list.empty()) {
+      if (list.empty() || (list == "ERROR" && !errorDetail_.empty())) {
         terminal.Send(crlf + errorDetail_ + crlf + ":");
       } else {
         terminal.Send(ListFrame("LISTA = List of Accounts/Databases", list, gui));

@@ -81,9 +81,10 @@ function WriteItem(file, id, item) {
 // Writes a value the user changed; when the engine does not store it (another user holds the
 // item, the value would not fit the item), an error box says so, with the engine's reason, and
 // the answer is false: the screen then shows what is stored, never a value that is not.
-function StoreOrSay(file, id, item, what) {
+function StoreOrSay(file, id, item, what, leaving) {
   if (WriteItem(file, id, item)) return true;
-  var kept = " What you typed stays on the screen and is stored with your next change.";
+  var kept = leaving ? ""
+                     : " What you typed stays on the screen and is stored with your next change.";
   ErrorBox(what + " was not stored: " + Reason() + (RefusedByItem() ? "" : kept));
   return false;
 }
@@ -160,7 +161,11 @@ function EditFields(file, id, item, fields) {
   var stored = item;
   for (;;) {
     var code = Read().toUpperCase();
-    if (code === "X" || code === "Q") return;
+    if (code === "X" || code === "Q") {
+      // What waits on the screen for the datastore is tried once more, and said if it fails.
+      if (item !== stored) StoreOrSay(file, id, item, "What you typed", true);
+      return;
+    }
     var field = fields[code];
     if (field === undefined) {
       ErrorBox("Action code " + code + " is not on this form.");

@@ -149,9 +149,10 @@ function UpdateProduct(file, keys, row) {
   var item = Ref("");
   if (!RRead(item, file, key) && !/^\[912\]/.test(String(ErrorDetail))) {
     // Written from nothing, the product would lose what the grid does not show.
-    var why = String(ErrorDetail).replace(/[<>]/g, " ");
+    var why = String(ErrorDetail).replace(/^\[-[0-9]+\] /, "").replace(/[<>]/g, " ");
     ProductsError("Product " + key + " could not be read: " + why);
-    ShowStored(file, keys);
+    // The grid as it was: the list read anew now could come back empty for the same reason.
+    ProductsForm(file, keys);
     return;
   }
   ProductsShow(Cell(1, row, key));

@@ -683,6 +683,7 @@ void MariaDbDriver::Connect(const ConnectParams& params) {
     }
     connection_ = std::move(connection);
     params_ = params;
+    transactionGone_ = false;
     database_ = params.account;
     compound_ = compound;
     facts_ = std::move(facts);
@@ -758,7 +759,7 @@ bool MariaDbDriver::ClosedByServer() const {
 
 bool MariaDbDriver::InTransaction() const {
   if (Deferred()) return true;
-  if (!connection_) return false;
+  if (!connection_ || transactionGone_) return false;
   unsigned int status = 0;
   mariadb_get_infov(connection_->mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
   return (status & SERVER_STATUS_IN_TRANS) != 0;
@@ -780,12 +781,45 @@ bool MariaDbDriver::Reconnect(std::string* why) {
       Driver::SetTypedBounds(std::nullopt);
       SetTypedBounds(bounds);
     }
+  } catch (const VbError& e) {
+    *why = e.description();
+    return false;
+  }
+  // A mark that cannot be taken now leaves the connection working; Revive asks again.
+  hookPending_ = true;
+  std::string unmarked;
+  RetakeMarks(&unmarked);
+  return true;
+}
+
+bool MariaDbDriver::RetakeMarks(std::string* why) {
+  const bool was = std::exchange(reconnecting_, true);
+  struct Restore {
+    bool& flag;
+    bool was;
+    ~Restore() { flag = was; }
+  } restore{reconnecting_, was};
+  markTried_ = std::chrono::steady_clock::now();
+  try {
     TellReconnected();
+    hookPending_ = false;
     return true;
   } catch (const VbError& e) {
     *why = e.description();
     return false;
   }
+}
+
+void MariaDbDriver::Revive() {
+  if (reconnecting_) return;
+  std::string why;
+  // A mark held elsewhere (a connection the server has not yet seen go) is asked for again
+  // now and then, not at every tick: each ask may wait for it.
+  if (hookPending_ && std::chrono::steady_clock::now() - markTried_ >= kMarkRetry)
+    RetakeMarks(&why);
+  if (!ClosedByServer()) return;
+  const bool inTransaction = InTransaction();
+  if (Reconnect(&why) && inTransaction) transactionLost_ = true;
 }
 
 // The library's own reconnect is off (Connect): it would make the connection anew inside any
@@ -794,6 +828,8 @@ bool MariaDbDriver::Reconnect(std::string* why) {
 template <class Run>
 auto MariaDbDriver::Recovering(bool reads, Run run) -> decltype(run()) {
   using mariadb_internal::LostWork;
+  if (!reconnecting_ && std::exchange(transactionLost_, false))
+    throw mariadb_internal::LostConnectionError(LostWork::kTransaction, true, "");
   for (int attempt = 1;; ++attempt) {
     const bool inTransaction = InTransaction();
     bool sent = true;
@@ -812,6 +848,11 @@ auto MariaDbDriver::Recovering(bool reads, Run run) -> decltype(run()) {
       // A transaction goes with its connection; only the change that ends it may have been
       // committed first.
       if (inTransaction && work != LostWork::kChange) work = LostWork::kTransaction;
+      // Told once: the transaction is not the next statement's.
+      if (inTransaction) {
+        EndDeferred();
+        transactionGone_ = !again;
+      }
       if (again && attempt == 1 && (work == LostWork::kNothingSent || work == LostWork::kRead))
         continue;
       throw mariadb_internal::LostConnectionError(work, again, why);
@@ -837,6 +878,7 @@ void MariaDbDriver::Commit() {
 
 void MariaDbDriver::Rollback() {
   EndDeferred();
+  transactionLost_ = false;
   try {
     if (ClosedByServer()) throw LostConnection(dberr::kUnspecified, "closed");
     const Running running(running_);

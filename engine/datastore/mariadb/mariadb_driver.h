@@ -18,6 +18,7 @@
 #define ORVIK_ENGINE_DATASTORE_MARIADB_MARIADB_DRIVER_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,7 @@ class MariaDbDriver : public Driver {
   // While a statement runs, asks the server from a connection of its own to kill it
   // ("KILL QUERY"): the connection stays, the statement fails as interrupted.
   void Interrupt() override;
+  void Revive() override;
   // The server bounds the time of each statement while set (max_statement_time, which
   // MariaDB applies to writes too); a statement past it is undone and fails with
   // kTypedTooLong. A server that knows no such bound (MySQL) leaves it unbounded. The rows
@@ -103,8 +105,10 @@ class MariaDbDriver : public Driver {
   template <class Run>
   auto Recovering(bool reads, Run run) -> decltype(run());
   // Connects again as the last Connect did, in the current database, with the statement
-  // bounds set again, and tells the reconnect hook; false, with `why`, when it cannot.
+  // bounds set again, and tells the reconnect hook; false, with `why`, when it cannot connect.
   bool Reconnect(std::string* why);
+  // Runs the reconnect hook for the connection made anew; false, with `why`, when it failed.
+  bool RetakeMarks(std::string* why);
   bool ClosedByServer() const;
   bool InTransaction() const;
   // Commits the deferred transaction, if one is open, before another statement runs.
@@ -114,6 +118,14 @@ class MariaDbDriver : public Driver {
   std::string database_;
   ConnectParams params_;  // as the last Connect made the connection
   bool reconnecting_ = false;
+  // The transaction of a connection lost: told once, by the next statement when the
+  // connection was made anew without one (Revive); not open any more when the making failed.
+  bool transactionLost_ = false;
+  bool transactionGone_ = false;
+  // The reconnect hook failed (the mark could not be taken): Revive tries again.
+  bool hookPending_ = false;
+  std::chrono::steady_clock::time_point markTried_;
+  static constexpr std::chrono::seconds kMarkRetry{15};
   bool compound_ = false;
   ServerFacts facts_;
 

@@ -3,10 +3,12 @@
 
 #include "counter_process.h"
 #include "datastore_home.h"
+#include "event_wait.h"
 #include "layout.h"
 #include "lock_table.h"
 #include "port.h"
 #include "port_access.h"
+#include "session_table.h"
 
 namespace orvik {
 namespace {
@@ -390,8 +392,13 @@ TEST_F(PortItemsTest, ASessionWhoseServerConnectionEndedGoesOnAndIsToldWhatWentW
   Variant item;
   end();
   EXPECT_TRUE(dialect.SessionMarkFree(other, a_->UserInst()));
-  EXPECT_EQ(Read(*a_, "C1"), "one\xFE" "1\xFE");
-  EXPECT_FALSE(dialect.SessionMarkFree(other, a_->UserInst()));
+  // Sitting idle, the session has its mark back within a few of its looks: a server restarted
+  // under it would otherwise leave it for dead to the next login.
+  EXPECT_TRUE(PumpEventsUntil(SteadyClock::now() + std::chrono::seconds(4 * kReviveSeconds),
+                              [&] { return !dialect.SessionMarkFree(other, a_->UserInst()); }));
+  EXPECT_EQ(Read(*a_, "C1"),
+            "one\xFE"
+            "1\xFE");
 
   // A lock kept by a write is committed: it stays the session's.
   ASSERT_TRUE(a_->RReadU(item, Variant(fv_), Variant("C1")));

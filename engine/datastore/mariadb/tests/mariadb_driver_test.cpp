@@ -682,6 +682,19 @@ TEST_F(MariaDbTest, AConnectionThatCannotBeMadeAgainSaysSoAndIsTriedAgainByTheNe
   password("pw");
   EXPECT_EQ(own.Execute("INSERT INTO t VALUES (1)"), 1);
   EXPECT_EQ(QueryValue(own, "SELECT COUNT(*) FROM t"), "1");
+
+  // A transaction lost while the server stays away is told once, not by every statement after.
+  own.Begin();
+  own.Execute("INSERT INTO t VALUES (2)");
+  password("other");
+  KillConnection(db_, own);
+  EXPECT_EQ(ErrorOf([&] { own.Execute("INSERT INTO t VALUES (3)"); }, &why), dberr::kUnspecified);
+  EXPECT_NE(why.find("the work under way was undone"), std::string::npos) << why;
+  EXPECT_EQ(ErrorOf([&] { own.Execute("INSERT INTO t VALUES (4)"); }, &why), dberr::kUnspecified);
+  EXPECT_NE(why.find("nothing was done"), std::string::npos) << why;
+  password("pw");
+  EXPECT_EQ(own.Execute("INSERT INTO t VALUES (5)"), 1);
+  EXPECT_EQ(QueryValue(own, "SELECT GROUP_CONCAT(n ORDER BY n) FROM t"), "1,5");
 }
 
 // ---- Kept statements and look-ups ----

@@ -6,6 +6,7 @@
 #define ORVIK_CLIENT_CORE_ENTRY_ATTRIBUTES_H_
 
 #include <cstdint>
+#include <string_view>
 
 namespace orvik::client::attr {
 
@@ -37,5 +38,23 @@ inline constexpr std::int32_t kMenuHeaderLine3 = 4;
 inline constexpr std::int32_t kMenuProgram = 3;  // of a choice (C)
 
 }  // namespace orvik::client::attr
+
+namespace orvik::client {
+
+// The type words of attribute kType.
+namespace item {
+inline constexpr std::string_view kTextBox = "TEXTBOX";
+inline constexpr std::string_view kCombo = "COMBO";
+inline constexpr std::string_view kCheck = "CHECK";
+inline constexpr std::string_view kCommand = "COMMAND";
+inline constexpr std::string_view kTrigger = "TRIGGER";  // drawn as a text box
+inline constexpr std::string_view kLabel = "LABEL";
+inline constexpr std::string_view kGrid = "GRID";
+inline constexpr std::string_view kGridColumn = "GRIDCOL";
+inline constexpr std::string_view kFormHeader = "FORMHEADER";
+inline constexpr std::string_view kDoPopup = "DO_POPUP";
+inline constexpr std::string_view kEnd = "/TX";  // the row after the last item
+}  // namespace item
+}  // namespace orvik::client
 
 #endif  // ORVIK_CLIENT_CORE_ENTRY_ATTRIBUTES_H_

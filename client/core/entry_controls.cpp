@@ -42,19 +42,19 @@ void CtlEntrySet(ScreenParts& p, EntryState& s, std::int32_t row, std::int32_t e
   ControlKind kind;
   std::int32_t* used;
   std::int32_t* loaded;
-  if (type == "TEXTBOX" || type == "TRIGGER") {
+  if (type == item::kTextBox || type == item::kTrigger) {
     kind = ControlKind::kTextBox;
     used = &p.model.items.textEntriesUsed;
     loaded = &s.textLoaded;
-  } else if (type == "COMMAND") {
+  } else if (type == item::kCommand) {
     kind = ControlKind::kButton;
     used = &s.commandUsed;
     loaded = &s.commandLoaded;
-  } else if (type == "COMBO") {
+  } else if (type == item::kCombo) {
     kind = ControlKind::kComboBox;
     used = &s.comboUsed;
     loaded = &s.comboLoaded;
-  } else if (type == "CHECK") {
+  } else if (type == item::kCheck) {
     kind = ControlKind::kCheckBox;
     used = &s.checkUsed;
     loaded = &s.checkLoaded;

@@ -88,8 +88,8 @@ void EntryTransmit::EntryGotFocus(std::int32_t row) {
   ControlRecord& control = EntryControl(p_.controls, n);
   control.selectAll = true;
   FormControls& c = p_.controls;
-  if (m.entrySpec.Get(row, attr::kType) == "GRID" && gridEntryFocused) gridEntryFocused();
-  if (m.entrySpec.Get(row, attr::kType) != "GRID" && c.gridRow[0].visible) {
+  if (m.entrySpec.Get(row, attr::kType) == item::kGrid && gridEntryFocused) gridEntryFocused();
+  if (m.entrySpec.Get(row, attr::kType) != item::kGrid && c.gridRow[0].visible) {
     for (ControlRecord& button : c.gridRow) button.visible = false;
   }
 }
@@ -116,7 +116,7 @@ void EntryTransmit::TxtTX() {
   const std::int32_t r = LongOf(control.tag);
   std::string v = ControlValue(control);
   const std::string type = spec.Get(r, attr::kType);
-  const bool gridEntry = type == "GRID";
+  const bool gridEntry = type == item::kGrid;
   const bool guiPlus = gridEntry ? m.layout.msGridType == "GUIPLUS" : m.layout.mbGuiPlus;
   const std::string stored = spec.Get(r, attr::kValue);
   const std::string& sep = settings.guiPlusDelimiter;
@@ -126,9 +126,9 @@ void EntryTransmit::TxtTX() {
   };
   std::string current;
   bool changed = false;
-  if (type == "COMMAND") {
+  if (type == item::kCommand) {
     current = v;
-  } else if (type == "COMBO") {
+  } else if (type == item::kCombo) {
     if (holds(stored, sep)) {
       current = std::string(TextBefore(stored, sep));
       changed = current != v;
@@ -148,7 +148,7 @@ void EntryTransmit::TxtTX() {
     current = holds(stored, rx) ? std::string(TextBefore(stored, rx)) : stored;
     changed = current != v;
     if (changed) spec.Set(r, attr::kValue, v);
-    if (type == "CHECK" && !settings.check.empty()) {
+    if (type == item::kCheck && !settings.check.empty()) {
       if (v == "1") {
         v = std::string(TextBefore(settings.check, sep));
       } else if (v == "0") {

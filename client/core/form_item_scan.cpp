@@ -130,14 +130,14 @@ void Rewrite(FormItem& item, ScreenModel& model) {
     ReplaceAll(item.text, "NOMINATE", "TEXTBOX ACTION=0 ETYPE=3");
   } else if (item.Type() == "COLUMN") {
     ReplaceAll(item.text, "COLUMN", "GRIDCOL");
-  } else if (item.Type() == "FH" || item.Type() == "FORMHEADER") {
+  } else if (item.Type() == "FH" || item.Type() == item::kFormHeader) {
     model.items.autoHeaderDone = true;
   }
 }
 
 void Place(FormItem& item) {
   const std::string_view type = item.Type();
-  if (type == "POSITION" || type == "SETFOCUS" || type == "GRID") {
+  if (type == "POSITION" || type == "SETFOCUS" || type == item::kGrid) {
     const std::string top = item.Attribute("TOP");
     const std::string left = item.Attribute("LEFT");
     item.top = top.empty() ? -1 : LongOf(top);
@@ -165,7 +165,7 @@ std::string DecodedTail(std::string_view tail) {
 void ResolvePointers(std::vector<FormItem>& items) {
   for (std::size_t k = 0; k < items.size(); ++k) {
     FormItem& item = items[k];
-    if (item.Type() == "/TX") return;
+    if (item.Type() == item::kEnd) return;
     const bool position = item.Type() == "POSITION";
     if (!(position || item.Type() == "GRIDCELL") || !item.tail.empty()) continue;
     const bool entryNext = k + 1 < items.size() && IsEntryType(items[k + 1].Type());
@@ -190,7 +190,7 @@ void PrepareFormText(std::string& tx, ScreenModel& model, ShellContext& shell) {
   model.items.mbActionCode = false;
   for (std::int32_t row = 1; row <= kEntryRows; ++row) {
     model.entrySpec.Set(row, attr::kChanged, "");
-    if (model.entrySpec.Get(row, attr::kType) == "/TX") break;
+    if (model.entrySpec.Get(row, attr::kType) == item::kEnd) break;
   }
   RemoveAtfTags(tx);
   CutGridFill(tx, model, shell);

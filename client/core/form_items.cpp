@@ -30,7 +30,7 @@ bool Holds(std::string_view text, std::string_view part) {
 // "{NULL}" stands for an empty value.
 bool IsNullValue(std::string_view value) { return EqualsNoCase(TrimBlanks(value), "{NULL}"); }
 
-bool IsEntryOrGrid(std::string_view type) { return IsEntryType(type) || type == "GRID"; }
+bool IsEntryOrGrid(std::string_view type) { return IsEntryType(type) || type == item::kGrid; }
 
 class FormItemParser {
  public:
@@ -150,18 +150,18 @@ class FormItemParser {
     st_.miEntryNew = st_.formEntryNew;
     for (std::int32_t row = 1; row <= kEntryRows;) {
       const std::string type = Type(row);
-      if (type == "/TX") {
+      if (type == item::kEnd) {
         st_.entryRowCount = row - 1;
         for (std::int32_t r = row; r <= kEntryRows; ++r) spec_.ClearRow(r);
         break;
       }
-      if (type == "FORMHEADER" || type == "GRID" || type == "GRIDCOL" || type == "COMMAND" ||
-          (type == "LABEL" && spec_.Get(row, attr::kEntryType) == "FIXED")) {
+      if (type == item::kFormHeader || type == item::kGrid || type == item::kGridColumn || type == item::kCommand ||
+          (type == item::kLabel && spec_.Get(row, attr::kEntryType) == "FIXED")) {
         Changed(row);
-      } else if (type == "TEXTBOX" || type == "CHECK" || type == "COMBO") {
+      } else if (type == item::kTextBox || type == item::kCheck || type == item::kCombo) {
         spec_.Set(row, attr::kValue, "");
         Changed(row);
-      } else if (type == "LABEL") {
+      } else if (type == item::kLabel) {
         spec_.RemoveRow(row, kEntryRows);
         FewerRows();
         continue;
@@ -179,7 +179,7 @@ class FormItemParser {
       st_.entryRowCount = 2;
       return false;
     }
-    if (Type(st_.entryRowCount) != "/TX") {
+    if (Type(st_.entryRowCount) != item::kEnd) {
       shell_.Box("ERROR: Form update signal is bad, please END or DIAGNOSE if possible.");
     } else if (tx.find("GRIDCELL") == std::string::npos) {
       // New items follow the existing ones.
@@ -187,7 +187,7 @@ class FormItemParser {
       FewerRows();
     }
     for (FormItem& item : items) {
-      if (item.Type() == "/TX") break;
+      if (item.Type() == item::kEnd) break;
       if (item.Type() == "POSITION" && item.top < 2 && item.action < 0) {
         item.text = "HEADER_POSITION_IGNORE";
       }
@@ -205,14 +205,14 @@ class FormItemParser {
       PlacedText(item);
     } else if (IsEntryType(type)) {
       Entry(k, items);
-    } else if (type == "FORMHEADER" || type == "FH") {
-      spec_.Set(1, attr::kType, "FORMHEADER");
+    } else if (type == item::kFormHeader || type == "FH") {
+      spec_.Set(1, attr::kType, std::string(item::kFormHeader));
       for (std::int32_t n = 1; n <= 3; ++n)
         spec_.Set(1, attr::kHeaderLine1 + n - 1, shell_.fns.Field(item.tail, ",", n));
       Changed(1);
-    } else if (type == "GRID") {
+    } else if (type == item::kGrid) {
       Grid(item);
-    } else if (type == "GRIDCOL") {
+    } else if (type == item::kGridColumn) {
       GridColumn(item);
     } else if (type == "GRIDCELL") {
       GridCell(item);
@@ -224,9 +224,9 @@ class FormItemParser {
         const std::string boxType = item.Attribute("TYPE");
         m_.texts.msDialogType = boxType.empty() ? "OKONLY" : boxType;
       }
-    } else if (type == "DO_POPUP") {
+    } else if (type == item::kDoPopup) {
       const std::int32_t row = NewRow();
-      spec_.Set(row, attr::kType, "DO_POPUP");
+      spec_.Set(row, attr::kType, std::string(item::kDoPopup));
       spec_.Set(row, attr::kAction, item.Attribute("INDEX"));
       Changed(row);
     } else if (type == "ACTIONCODE") {
@@ -242,9 +242,9 @@ class FormItemParser {
       const std::string name = item.Attribute("NAME");
       const std::string_view tail = TrimBlanks(item.tail);
       m_.layout.msPickProgram = name.empty() && !tail.empty() ? std::string(tail) : name;
-    } else if (type == "/TX") {
+    } else if (type == item::kEnd) {
       const std::int32_t row = NewRow();
-      spec_.Set(row, attr::kType, "/TX");
+      spec_.Set(row, attr::kType, std::string(item::kEnd));
       Changed(row);
       return false;
     }
@@ -279,7 +279,7 @@ class FormItemParser {
       focus_ = Num(match, 10);
       SeeAction(Num(match, 2));
       if (item.Type() == "SETFOCUS") st_.focusRequest = true;
-    } else if (type == "LABEL" && !item.tail.empty()) {
+    } else if (type == item::kLabel && !item.tail.empty()) {
       // The label takes its new text where it stands, keeping its row and its number, so
       // that no row below it moves and every entry keeps the row its control points at.
       WriteLabel(match, item, Num(match, 10));
@@ -287,14 +287,14 @@ class FormItemParser {
   }
 
   void SetValue(std::int32_t row, const std::string& type, std::string value) {
-    if (type == "CHECK") {
+    if (type == item::kCheck) {
       spec_.Set(row, attr::kValue, CheckValue(value));
       return;
     }
     const std::string& current = spec_.Get(row, attr::kValue);
     const std::string& list = settings_.guiPlusDelimiter;
     const std::string& rx = settings_.rxDelimiter;
-    if (type == "COMBO" && Holds(current, list) && !Holds(value, list)) {
+    if (type == item::kCombo && Holds(current, list) && !Holds(value, list)) {
       // A new current value for a combo keeps the combo's list.
       std::string combined = std::string(TextBefore(value, rx)) + list +
                              std::string(After(TextBefore(current, rx), list));
@@ -305,7 +305,7 @@ class FormItemParser {
   }
 
   void WriteLabel(std::int32_t row, const FormItem& item, std::int32_t number) {
-    spec_.Set(row, attr::kType, "LABEL");
+    spec_.Set(row, attr::kType, std::string(item::kLabel));
     spec_.Set(row, attr::kValue, item.tail);
     if (newForm_) spec_.Set(row, attr::kEntryType, "FIXED");
     spec_.Set(row, attr::kTop, Str(item.top));
@@ -371,16 +371,16 @@ class FormItemParser {
     spec_.Set(r, attr::kLeft, position->left == -1 ? "" : Str(position->left));
     spec_.Set(r, attr::kWidth, item.Attribute("WIDTH"));
     spec_.Set(r, attr::kMaxLength, item.Attribute("MAXLENGTH"));
-    if (type == "CHECK") {
+    if (type == item::kCheck) {
       spec_.Set(r, attr::kValue, CheckValue(item.tail));
     } else {
       spec_.Set(r, attr::kValue, item.tail.empty() ? position->tail : item.tail);
-      if (type == "COMMAND" && spec_.Get(r, attr::kValue).empty())
+      if (type == item::kCommand && spec_.Get(r, attr::kValue).empty())
         spec_.Set(r, attr::kValue, "More...");
     }
     ApplyEnabled(r, item);
     Changed(r);
-    if (type == "TEXTBOX") {
+    if (type == item::kTextBox) {
       const std::string align = item.Attribute("ALIGNMENT");
       spec_.SetAlignment(r, align == "RIGHT"                           ? "1"
                             : (align == "CENTRE" || align == "CENTER") ? "2"
@@ -414,7 +414,7 @@ class FormItemParser {
                       std::int32_t left) {
     for (std::int32_t e = r - 1; e >= 1; --e) {
       const std::string type = Type(e);
-      if (type == "GRIDCOL" && Val(spec_.Get(st_.gridSpecRow, attr::kAction)) == action &&
+      if (type == item::kGridColumn && Val(spec_.Get(st_.gridSpecRow, attr::kAction)) == action &&
           Val(spec_.Get(e, attr::kField)) == left) {
         if (Val(spec_.Get(r, attr::kEntryType)) >= 1) {
           focus_ = Num(st_.gridSpecRow, 10);
@@ -460,7 +460,7 @@ class FormItemParser {
 
   // Row r's entry takes the place of the entry in row e.
   void Replace(std::int32_t e, std::int32_t r, const FormItem& item) {
-    const bool wasGrid = Type(e) == "GRID";
+    const bool wasGrid = Type(e) == item::kGrid;
     const bool updateOnly = Val(spec_.Get(r, attr::kEntryType)) >= 80;
     for (std::int32_t a = 1; a <= 11; ++a) {
       if (a == 10 || (updateOnly && (a == 2 || a == 3 || a == 9))) continue;
@@ -510,7 +510,7 @@ class FormItemParser {
     const std::int32_t g = NewRow();
     if (g == 0) return;
     if (!newForm_) spec_.Set(g, attr::kEntry, Str(++entryCounter_));
-    spec_.Set(g, attr::kType, "GRID");
+    spec_.Set(g, attr::kType, std::string(item::kGrid));
     const std::string code = item.Attribute("ACTION");
     spec_.Set(g, attr::kAction, code);
     SeeAction(LongOf(code));
@@ -560,7 +560,7 @@ class FormItemParser {
   void GridColumn(const FormItem& item) {
     const std::int32_t c = NewRow();
     if (c == 0) return;
-    spec_.Set(c, attr::kType, "GRIDCOL");
+    spec_.Set(c, attr::kType, std::string(item::kGridColumn));
     spec_.Set(c, attr::kColumnNumber, Str(++gridColumn_));
     const std::string etype = item.Attribute("ETYPE");
     // The column after a code-and-description column shows that column's description.

@@ -142,7 +142,7 @@ FormKeys::Next FormKeys::ArrowVertical(std::int32_t& keyCode, std::int32_t& shif
   const ScreenStates& st = p_.model.states;
   if (st.msFormState != state::kMenu && st.msState != state::kTerminal &&
       HasEntryControl(p_.controls, p_.focus.focusEntry) &&
-      p_.model.entrySpec.Get(RowOfEntry(p_.controls, p_.focus.focusEntry), attr::kType) == "COMBO")
+      p_.model.entrySpec.Get(RowOfEntry(p_.controls, p_.focus.focusEntry), attr::kType) == item::kCombo)
     return Next::kDone;  // the combo box's own list moves
   shift = keyCode == vbkey::kDown ? 0 : 1;
   keyCode = vbkey::kTab;
@@ -259,7 +259,7 @@ bool FormKeys::TabEnter(std::int32_t keyCode, std::int32_t shift) {
     } else {
       focus.focusOnActivate = target;
     }
-    if (p_.model.entrySpec.Get(RowOfEntry(p_.controls, target), attr::kType) != "COMMAND" ||
+    if (p_.model.entrySpec.Get(RowOfEntry(p_.controls, target), attr::kType) != item::kCommand ||
         keyCode == vbkey::kEnter) {
       s_.enterPressed = keyCode == vbkey::kEnter;
       tx_.TxtTX();

@@ -196,20 +196,20 @@ void FunctionLayout::ItemPass() {
   for (std::int32_t row = 1; row <= kEntryRows; ++row) {
     const std::string type =
         spec.Get(row, attr::kChanged) == "Y" ? spec.Get(row, attr::kType) : "IGNORE";
-    if (type == "/TX") break;
+    if (type == item::kEnd) break;
     bool go = true;
-    if (type == "LABEL") {
+    if (type == item::kLabel) {
       go = Step([&] { PlaceLabel(row); });
-    } else if (type == "TEXTBOX" || type == "COMMAND" || type == "COMBO" || type == "CHECK") {
+    } else if (type == item::kTextBox || type == item::kCommand || type == item::kCombo || type == item::kCheck) {
       go = Step([&] { PlaceEntry(row); });
-    } else if (type == "FORMHEADER") {
+    } else if (type == item::kFormHeader) {
       go = Step([&] { PlaceFormHeader(row); });
-    } else if (type == "GRID") {
+    } else if (type == item::kGrid) {
       go = Step([&] { PlaceGrid(p_, s_, row); });
-    } else if (type == "GRIDCOL") {
+    } else if (type == item::kGridColumn) {
       go = Step([&] { PlaceGridColumn(p_, row); });
       gridColumnPlaced_ = true;
-    } else if (type == "DO_POPUP") {
+    } else if (type == item::kDoPopup) {
       go = Step([&] {
         const std::int32_t slot = LongOf(Val(spec.Get(row, attr::kAction)));
         p_.model.popups.Get(slot);  // a slot outside 1..5 is subscript error 9

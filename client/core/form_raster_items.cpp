@@ -97,20 +97,20 @@ void FunctionLayout::PlaceEntry(std::int32_t row) {
   control.top = Val(spec.Get(row, attr::kTop)) * LinePitch();
   control.height = LinePitch();
   double w = Val(spec.Get(row, attr::kWidth));
-  if (w == 0) w = type == "CHECK" ? 3 : 8;
+  if (w == 0) w = type == item::kCheck ? 3 : 8;
   if (w <= 3) w += 0.5;
   control.width = w * context.cellWidth;
-  if (type == "TEXTBOX") {
+  if (type == item::kTextBox) {
     control.maxLength = LongOf(Val(spec.Get(row, attr::kMaxLength)));
     if (!spec.Alignment(row).empty())
       control.alignment = static_cast<TextAlign>(std::clamp(LongOf(spec.Alignment(row)), 0, 2));
     control.caption.clear();
     control.backColour = LongOf(Val(Style(21)));
     control.foreColour = LongOf(Val(Style(18)));
-  } else if (type == "COMBO") {
+  } else if (type == item::kCombo) {
     control.width += 2 * context.cellWidth;
     control.list.clear();
-  } else if (type == "COMMAND") {
+  } else if (type == item::kCommand) {
     control.caption.clear();
   } else {
     control.value = 0;
@@ -123,7 +123,7 @@ void FunctionLayout::PlaceEntry(std::int32_t row) {
     spec.Set(row, attr::kEntryType, std::to_string(LongOf(Val(etype) * 3)));
   const std::int32_t kind = LongOf(std::abs(Val(spec.Get(row, attr::kEntryType))));
   const double f = Val(spec.Get(row, attr::kField));
-  const bool text = type == "TEXTBOX" || type == "COMBO";
+  const bool text = type == item::kTextBox || type == item::kCombo;
   if (f < 80 && kind != 0) {
     if (text) control.locked = false;
   } else if (!text) {
@@ -147,9 +147,9 @@ void FunctionLayout::PlaceEntryValue(std::int32_t row, std::int32_t e, const std
   const std::string& type = spec.Get(row, attr::kType);
   const std::int32_t kind = LongOf(std::abs(Val(spec.Get(row, attr::kEntryType))));
   const auto put = [&](const std::string& v) {
-    if (type == "CHECK") {
+    if (type == item::kCheck) {
       control.value = Val(v) == 0 ? 0 : 1;
-    } else if (type == "COMBO") {
+    } else if (type == item::kCombo) {
       if (!settings.guiPlusDelimiter.empty() &&
           v.find(settings.guiPlusDelimiter) != std::string::npos)
         control.list.clear();

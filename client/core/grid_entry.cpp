@@ -113,12 +113,12 @@ void GridEntry::GridActionsDraw() {
     } else if (action == "EXTERNAL") {
       const EntrySpecTable& spec = p_.model.entrySpec;
       const std::int32_t row = records.Row(i);
-      if (spec.Get(row, attr::kType) != "TEXTBOX") continue;
+      if (spec.Get(row, attr::kType) != item::kTextBox) continue;
       const std::int32_t entry = LongOf(spec.Get(row, attr::kEntry));
       EntryControl(p_.controls, entry).enabled = Val(spec.Get(row, attr::kEntryType)) >= 0;
       const std::string value = spec.Get(row, attr::kValue);
       EntryValueSet(p_, s_, value, entry);
-    } else if (action == "DO_POPUP") {
+    } else if (action == item::kDoPopup) {
       const std::int32_t slot = LongOf(records.CellText(i));
       p_.model.popups.Get(slot);  // a slot outside 1..5 is subscript error 9
       if (actions_.openPopup) actions_.openPopup(slot);

@@ -209,7 +209,7 @@ class MenuDrawer {
     const double itemHeight = FirstItemHeight();
     for (std::int32_t row = 1; row <= kEntryRows; ++row) {
       const std::string& type = spec_.Get(row, attr::kType);
-      if (type == "/TX") break;
+      if (type == item::kEnd) break;
       if (type == "COLUMN") {
         heights.push_back(0);
       } else if (type == "C") {
@@ -266,7 +266,7 @@ class MenuDrawer {
       if (type == "COLUMN") {
         l_ += w_ / std::max(m_.layout.mnColumns, 1);
         y_ = topY_;
-      } else if (type == "FH" || type == "FORMHEADER") {
+      } else if (type == "FH" || type == item::kFormHeader) {
         FormHeader(i);
       } else if (type == "C") {
         Item(i);
@@ -276,7 +276,7 @@ class MenuDrawer {
         const std::string& prompt = spec_.Get(i, attr::kValue);
         if (FindNoCase(prompt, "please enter") == std::string::npos)
           menu_.altLabel.caption = prompt;
-      } else if (type == "/TX") {
+      } else if (type == item::kEnd) {
         p_.menu.menuLabelCount = k_;
         for (std::int32_t j = k_ + 1; j <= 30; ++j) {
           if (ControlRecord* label = menu_.Item(j)) label->visible = false;
@@ -293,7 +293,7 @@ class MenuDrawer {
   void Narratives() {
     for (std::int32_t i = 1; i <= kMenuRowsDrawn; ++i) {
       const std::string& type = spec_.Get(i, attr::kType);
-      if (type == "/TX") break;
+      if (type == item::kEnd) break;
       if (type == "L") Narrative(i);
     }
     const std::int32_t columns = std::max(m_.layout.mnColumns, 1);
@@ -409,7 +409,7 @@ class MenuDrawer {
     std::int32_t left = 0;
     for (std::int32_t i = 1; i <= kEntryRows; ++i) {
       const std::string& type = spec_.Get(i, attr::kType);
-      if (type == "/TX") break;
+      if (type == item::kEnd) break;
       if (i > kMenuRowsDrawn && (type == "C" || type == "H" || type == "L")) ++left;
     }
     if (left == 0) return;

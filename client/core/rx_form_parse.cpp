@@ -101,8 +101,8 @@ void MenuRows(std::string_view text, ScreenModel& m, ShellContext& shell) {
     } else if (body == "H") {
       spec.Set(row, attr::kType, "H");
       spec.Set(row, attr::kValue, tail);
-    } else if (body == "FORMHEADER") {
-      spec.Set(row, attr::kType, "FORMHEADER");
+    } else if (body == item::kFormHeader) {
+      spec.Set(row, attr::kType, std::string(item::kFormHeader));
       for (std::int32_t n = 1; n <= 3; ++n)
         spec.Set(row, attr::kMenuHeaderLine1 + n - 1, shell.fns.Field(tail, ",", n));
       layout.mbMenuHeader = true;
@@ -132,8 +132,8 @@ void MenuRows(std::string_view text, ScreenModel& m, ShellContext& shell) {
     }
     lastBody = body;
   }
-  if (lastBody == "/TX" || row == kEntryRows) return;
-  spec.Set(row < kMenuEndRowLimit ? row + 1 : row, attr::kType, "/TX");
+  if (lastBody == item::kEnd || row == kEntryRows) return;
+  spec.Set(row < kMenuEndRowLimit ? row + 1 : row, attr::kType, std::string(item::kEnd));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class GridReader {
       const std::string_view type = FirstWord(body);
       if (type == "GRIDCELL") {
         GridCell(body, item.tail);
-      } else if (type == "DO_POPUP") {
+      } else if (type == item::kDoPopup) {
         m_.gridCells.SetCellText(NewRecord(kDoPopup), TagAttribute(body, "INDEX"));
       } else if (type == "POSITION") {
         if (!Position(body, item.tail)) return;

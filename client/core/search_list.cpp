@@ -94,7 +94,7 @@ std::string GuiPlusTx(const ScreenModel& model, std::int32_t row, const std::str
                       const std::string& text) {
   const EntrySpecTable& spec = model.entrySpec;
   std::string reply = spec.Get(row, attr::kAction) + delimiter;
-  if (spec.Get(row, attr::kType) == "GRID") {
+  if (spec.Get(row, attr::kType) == item::kGrid) {
     reply +=
         std::to_string(model.grid.Col()) + delimiter + std::to_string(model.grid.Row()) + delimiter;
   } else if (Val(spec.Get(row, attr::kField)) >= 1) {
@@ -141,7 +141,7 @@ void SearchList::Activate(ScreenModel& model, SearchEntries& entries, ShellServi
     shell.Send(result + settings.eos);
     return;
   }
-  if (model.entrySpec.Get(row, attr::kType) == "CHECK") {
+  if (model.entrySpec.Get(row, attr::kType) == item::kCheck) {
     // A check box holds no picked text: it stays as it was, and the application hears that
     // nothing was picked rather than waiting for an answer that never comes.
     shell.Send(cancel);
@@ -160,7 +160,7 @@ void SearchButtonPress(ScreenModel& model, SearchEntries& entries, ShellServices
   const ClientSettings& settings = context.settings;
   const std::int32_t entry = entries.PendingEntry();
   const std::int32_t row = entries.EntryRow(entry);
-  if (row > 0 && model.entrySpec.Get(row, attr::kType) == "COMMAND") return;
+  if (row > 0 && model.entrySpec.Get(row, attr::kType) == item::kCommand) return;
   if (context.searchChoice == nullptr) return;
 
   const SearchChoice choice = context.searchChoice->ShowModal(SearchChoiceButtonsOf(settings));

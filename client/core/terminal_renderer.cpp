@@ -1,5 +1,7 @@
 #include "terminal_renderer.h"
 
+#include "entry_attributes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -146,13 +148,13 @@ void TerminalRenderer::Draw() {
       at = close + 1;
       const std::string_view name = FirstWord(body);
       if (!Tag(name, body)) break;
-      previous = name == "FORMHEADER" ? "FORMHEADER" : name == "POSITION" ? "POSITION" : "";
+      previous = name == item::kFormHeader ? "FORMHEADER" : name == "POSITION" ? "POSITION" : "";
       continue;
     }
     const std::size_t next = std::min(data.find('<', at), data.size());
     std::string run = data.substr(at, next - at);
     at = next;
-    if (previous == "FORMHEADER") {
+    if (previous == item::kFormHeader) {
       FormHeader(run);
     } else if (previous != "POSITION" || !formHeaderShown_ || termRow_ >= 3) {
       // The form-header labels cover lines 0 to 2: what is placed there is not drawn.
@@ -177,7 +179,7 @@ bool TerminalRenderer::Tag(std::string_view name, const std::string& body) {
   } else if (name == "FORM" || name == "REFRESH") {
     if (body.find("UPDATE") == std::string::npos) ClearForm();
     if (TagAttribute(body, "CONDENSED") == "TRUE") Condense();
-  } else if (name == "DO_POPUP") {
+  } else if (name == item::kDoPopup) {
     const std::int32_t index = LongOf(TagAttribute(body, "INDEX"));
     const std::string block = model_.popups.Get(index);  // VbError 9 outside 1..5
     events_.OpenTerminalPopup(index, block);
@@ -203,7 +205,7 @@ bool TerminalRenderer::Tag(std::string_view name, const std::string& body) {
     currentX_ = cursorX_;
     currentY_ = cursorY_;
     foreColour_ = QBColor(4);
-  } else if (name == "/TX" || name == "TEXTBOX") {
+  } else if (name == item::kEnd || name == item::kTextBox) {
     return false;
   }
   return true;

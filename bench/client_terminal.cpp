@@ -143,7 +143,7 @@ class Client {
     QApplication::setActiveWindow(program_.TopForm());
     Type("LOGTO " + kAccount + "\r");
     Type("DEMO\r");
-    return WaitFor([&] { return Settled("MENU"); });
+    return WaitFor([&] { return Settled(orvik::client::state::kMenu); });
   }
   // `code` typed into the menu's selection box, then Enter: the time until the next screen
   // is drawn, the customer form for 1, the grid of the order's lines for 2.
@@ -151,9 +151,9 @@ class Client {
     orvik::client::ScreenFormWidget* form = program_.TopForm();
     for (const char c : code) Press(form->AltSelect(), QChar(c));
     return Timed(form->AltSelect(), '\r', [&] {
-      if (code != "2") return Settled("UPDATE");
+      if (code != "2") return Settled(orvik::client::state::kUpdate);
       const orvik::client::GridModel& grid = form->Core().Model().grid;
-      return Settled("") && grid.visible && grid.Rows() > kOrderLines &&
+      return Settled(orvik::client::state::kNone) && grid.visible && grid.Rows() > kOrderLines &&
              grid.TextMatrix(kOrderLines, 1) == "P" + std::to_string(kOrderLines);
     });
   }
@@ -173,7 +173,8 @@ class Client {
     const auto colour = [&] { return orvik::client::EntryControl(controls, 2).backColour; };
     const auto plain = colour();
     return Timed(name, '\t', [&] {
-      return Settled("UPDATE") && form->Core().Model().states.msState == "FORM_ACTIVE" &&
+      return Settled(orvik::client::state::kUpdate) &&
+             form->Core().Model().states.msState == orvik::client::state::kFormActive &&
              colour() != plain;
     });
   }
@@ -182,7 +183,7 @@ class Client {
     orvik::client::ScreenFormWidget* form = program_.TopForm();
     QWidget* focus = QApplication::focusWidget();
     QWidget* target = focus != nullptr && form->isAncestorOf(focus) ? focus : form;
-    return Timed(target, QChar(27), [&] { return Settled("MENU"); });
+    return Timed(target, QChar(27), [&] { return Settled(orvik::client::state::kMenu); });
   }
 
  private:
@@ -194,13 +195,13 @@ class Client {
     program_.TopForm()->repaint();
     return Ms(Clock::now() - start);
   }
-  // The top form shows a screen whose form state is `state` (any but the menu when empty),
+  // The top form shows a screen whose form state is `state` (any but the menu for none),
   // and no answer is outstanding.
-  bool Settled(const std::string& state) {
+  bool Settled(orvik::client::StateName state) {
     orvik::client::ScreenFormWidget* form = program_.TopForm();
     if (form == nullptr || program_.Shell().AwaitingReply()) return false;
-    const std::string& now = form->Core().Model().states.msFormState;
-    return state.empty() ? now != "MENU" : now == state;
+    const orvik::client::State& now = form->Core().Model().states.msFormState;
+    return state == orvik::client::state::kNone ? now != orvik::client::state::kMenu : now == state;
   }
   static void Press(QWidget* form, QChar c) {
     const int key = c == '\r'        ? int(Qt::Key_Return)

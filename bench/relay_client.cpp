@@ -38,6 +38,9 @@ std::shared_ptr<void> MakeRelay(const std::string& home, std::uint16_t* port) {
   const std::shared_ptr<Home> engineHome = Home::Open(home);
   auto relay = std::make_shared<console::RelayServer>(engineHome);
   relay->SetListenAddress(QHostAddress::LocalHost);
+  // One user logs every session of a benchmark in, and many at once: the shares that keep
+  // one user or a crowd of logins from taking every slot would stop it at half of them.
+  relay->SetSlotShares({.loggingIn = 100, .perUser = 100});
   relay->SetPortFactory([engineHome](std::int32_t) {
     auto p = engineHome->MakePort();
     p->Echo(Variant(true));

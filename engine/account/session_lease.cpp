@@ -93,7 +93,10 @@ void SessionLease::Run() {
       if (lost_) lost_();
       return;
     }
-    next = started + period;
+    // After a failure the next try comes soon: a server back within the half lease keeps the
+    // session, where the next quarter's renewal could come too late.
+    next =
+        renewed ? started + period : std::min(started + period, Clock::now() + kRetryAfterFailure);
   }
 }
 

@@ -53,6 +53,7 @@ class SessionLease {
 
  private:
   using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kRetryAfterFailure{1};
   void Run();
 
   const Connect connect_;

@@ -151,8 +151,9 @@ function UpdateProduct(file, keys, row) {
     // Written from nothing, the product would lose what the grid does not show.
     var why = String(ErrorDetail).replace(/^\[-[0-9]+\] /, "").replace(/[<>]/g, " ");
     ProductsError("Product " + key + " could not be read: " + why);
-    // The grid as it was: the list read anew now could come back empty for the same reason.
-    ProductsForm(file, keys);
+    // The grid stays as it is shown: read anew now, its rows could come back empty for the
+    // same reason.
+    ProductsShow("<ACTIONCODE>");
     return;
   }
   ProductsShow(Cell(1, row, key));

@@ -49,6 +49,7 @@ class Renewals : public RecordingDriver {
   }
   std::int64_t Execute(std::string_view sql, std::span<const DbValue> params) override {
     std::lock_guard lock(mutex_);
+    ++attempts_;
     if (failing_) throw VbError(dberr::kUnspecified, "Lost connection to server");
     statements_.emplace_back(sql);
     last_.assign(params.begin(), params.end());
@@ -62,9 +63,13 @@ class Renewals : public RecordingDriver {
     std::lock_guard lock(mutex_);
     return last_;
   }
-  void Fail() {
+  void Fail(bool failing = true) {
     std::lock_guard lock(mutex_);
-    failing_ = true;
+    failing_ = failing;
+  }
+  int Attempts() {
+    std::lock_guard lock(mutex_);
+    return attempts_;
   }
   void RowGone() {
     std::lock_guard lock(mutex_);
@@ -76,6 +81,7 @@ class Renewals : public RecordingDriver {
   std::vector<std::string> statements_;
   std::vector<DbValue> last_;
   bool failing_ = false, rowGone_ = false;
+  int attempts_ = 0;
 };
 
 class SessionLeaseTest : public ::testing::Test {
@@ -136,6 +142,19 @@ TEST_F(SessionLeaseTest, ASessionThatCannotRenewGivesItsLeaseUpFirst) {
   ASSERT_TRUE(Eventually([&] { return !lease->Held(); }));
   EXPECT_LT(Clock::now() - cut, 2s);
   EXPECT_TRUE(Eventually([&] { return lost_ == 1; }));
+}
+
+// A renewal that failed is tried again within a second, not a quarter of the lease later: a
+// server back within the half lease keeps the session.
+TEST_F(SessionLeaseTest, AFailedRenewalIsTriedAgainSoon) {
+  auto lease = Start(8);  // renewals every 2 s
+  ASSERT_TRUE(Eventually([&] { return db_->Count() >= 1; }));
+  db_->Fail();
+  ASSERT_TRUE(Eventually([&] { return db_->Attempts() >= 2; }, 3s));
+  db_->Fail(false);
+  EXPECT_TRUE(Eventually([&] { return db_->Count() >= 2; }, 1500ms));
+  EXPECT_TRUE(lease->Held());
+  EXPECT_EQ(lost_, 0);
 }
 
 TEST_F(SessionLeaseTest, ASessionJudgedGoneLearnsItAtItsNextRenewal) {

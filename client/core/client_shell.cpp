@@ -5,6 +5,7 @@
 #include "bracket_runs.h"
 #include "engine_protocol.h"
 #include "rx_process.h"
+#include "scoped_flag.h"
 #include "text.h"
 
 namespace orvik::client {
@@ -262,12 +263,8 @@ void ClientShell::Dispatch() {
   const std::string received = pending;
   markersSeen_ = 0;
   bool handled = false;
-  dispatching_ = true;
   {
-    struct Done {
-      bool& flag;
-      ~Done() { flag = false; }
-    } done{dispatching_};
+    const ScopedFlag dispatching(dispatching_);
     handled = RXProcess(pending, top, context_);
   }
   if (handled) {

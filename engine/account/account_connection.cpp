@@ -2,6 +2,7 @@
 
 #include "datastore_kinds.h"
 #include "layout.h"
+#include "scoped_flag.h"
 #include "text.h"
 #include "vb_error.h"
 
@@ -185,11 +186,7 @@ void AccountConnection::ReconnectOwnAccount() {
     // A failure on the way (marking the session switches databases on SQL Server) closes
     // the connection rather than trying again from in here.
     if (reconnecting_) throw VbError(dberr::kUnspecified, "reconnecting");
-    reconnecting_ = true;
-    struct Done {
-      bool& flag;
-      ~Done() { flag = false; }
-    } done{reconnecting_};
+    const ScopedFlag reconnecting(reconnecting_);
     connection_->Connect(ParamsFor(account_));
     // The old connection's mark is freed once the server has seen it go.
     if (newConnection_) newConnection_(5);

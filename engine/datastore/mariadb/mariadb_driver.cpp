@@ -14,6 +14,7 @@
 
 #include "layout.h"
 #include "lost_connection.h"
+#include "scoped_flag.h"
 #include "server_list.h"
 #include "text.h"
 #include "vb_error.h"
@@ -769,11 +770,7 @@ bool MariaDbDriver::Reconnect(std::string* why) {
   ConnectParams params = params_;
   if (!database_.empty()) params.account = database_;
   const std::optional<TypedBounds> bounds = Bounds();
-  reconnecting_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{reconnecting_};
+  const ScopedFlag reconnecting(reconnecting_);
   try {
     Connect(params);
     if (bounds) {
@@ -787,38 +784,29 @@ bool MariaDbDriver::Reconnect(std::string* why) {
   }
   // A mark that cannot be taken now leaves the connection working; Revive asks again.
   hookPending_ = true;
-  std::string unmarked;
-  RetakeMarks(&unmarked);
+  RetakeMarks();
   return true;
 }
 
-bool MariaDbDriver::RetakeMarks(std::string* why) {
-  const bool was = std::exchange(reconnecting_, true);
-  struct Restore {
-    bool& flag;
-    bool was;
-    ~Restore() { flag = was; }
-  } restore{reconnecting_, was};
+void MariaDbDriver::RetakeMarks() {
+  const ScopedFlag reconnecting(reconnecting_);
   markTried_ = std::chrono::steady_clock::now();
   try {
     TellReconnected();
     hookPending_ = false;
-    return true;
-  } catch (const VbError& e) {
-    *why = e.description();
-    return false;
+  } catch (const VbError&) {
+    // Still pending: the connection works without the mark meanwhile.
   }
 }
 
 void MariaDbDriver::Revive() {
   if (reconnecting_) return;
-  std::string why;
   // A mark held elsewhere (a connection the server has not yet seen go) is asked for again
   // now and then, not at every tick: each ask may wait for it.
-  if (hookPending_ && std::chrono::steady_clock::now() - markTried_ >= kMarkRetry)
-    RetakeMarks(&why);
+  if (hookPending_ && std::chrono::steady_clock::now() - markTried_ >= kMarkRetry) RetakeMarks();
   if (!ClosedByServer()) return;
   const bool inTransaction = InTransaction();
+  std::string why;
   if (Reconnect(&why) && inTransaction) transactionLost_ = true;
 }
 

@@ -107,8 +107,8 @@ class MariaDbDriver : public Driver {
   // Connects again as the last Connect did, in the current database, with the statement
   // bounds set again, and tells the reconnect hook; false, with `why`, when it cannot connect.
   bool Reconnect(std::string* why);
-  // Runs the reconnect hook for the connection made anew; false, with `why`, when it failed.
-  bool RetakeMarks(std::string* why);
+  // Runs the reconnect hook for the connection made anew; on failure it stays pending.
+  void RetakeMarks();
   bool ClosedByServer() const;
   bool InTransaction() const;
   // Commits the deferred transaction, if one is open, before another statement runs.

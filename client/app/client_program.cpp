@@ -16,6 +16,7 @@
 #include "port.h"
 #include "screen_fit.h"
 #include "startup_settings.h"
+#include "warning_outlets.h"
 #include "twips.h"
 #include "type_ahead.h"
 #include "variant.h"
@@ -141,7 +142,7 @@ bool ClientProgram::Start() {
   timer_.start();
   QCoreApplication::processEvents();  // the splash paints
 
-  LoadStartupSettings(settings_, options_.settings, ShellOutlets{&dialogs_, &monitorLog_});
+  LoadStartupSettings(settings_, options_.settings, WarningOutlets(&dialogs_, &monitorLog_));
   shell_->Start();
   return true;
 }

@@ -11,6 +11,7 @@
 #include "rx_popups_extract.h"
 #include "rx_text_filter.h"
 #include "settings_parse.h"
+#include "warning_outlets.h"
 #include "style_parse.h"
 #include "tag_attribute.h"
 #include "text.h"
@@ -186,7 +187,7 @@ class Dispatcher {
     if (ini != std::string::npos) {
       const std::string body = TakeTag(ini);
       settings_.tagSeparator = SeparatorAfter(body, 0, 3);
-      SettingsParse(body, settings_, ShellOutlets{&shell_.dialogs, shell_.monitor});
+      SettingsParse(body, settings_, WarningOutlets(&shell_.dialogs, shell_.monitor));
     }
     for (std::size_t style = FindNoCase(text_, kStyle); style != std::string::npos;
          style = FindNoCase(text_, kStyle)) {

@@ -4,9 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "dialogs.h"
 #include "key_definitions.h"
-#include "monitor_log.h"
 #include "numbers.h"
 #include "pair_scanner.h"
 #include "text.h"
@@ -55,12 +53,8 @@ constexpr TextKey kTextKeys[] = {
 };
 
 void Warn(const std::string& warning, const ClientSettings& settings, const ShellOutlets& outlets) {
-  if (settings.devMsg && outlets.dialogs) {
-    outlets.dialogs->MessageBox("DEV WARNING, " + warning, BoxButtons::kOk, BoxIcon::kNone);
-  }
-  if (settings.monitor && outlets.monitor) {
-    outlets.monitor->Monitor("WARNING, " + warning, MonitorKind::kDirect);
-  }
+  if (settings.devMsg && outlets.box) outlets.box("DEV WARNING, " + warning);
+  if (settings.monitor && outlets.log) outlets.log("WARNING, " + warning);
 }
 
 std::string KeyDefinitionFor(const std::string& value, const std::string& key,

@@ -9,19 +9,20 @@
 #ifndef ORVIK_CLIENT_CORE_SETTINGS_PARSE_H_
 #define ORVIK_CLIENT_CORE_SETTINGS_PARSE_H_
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "client_settings.h"
 
 namespace orvik::client {
 
-class Dialogs;
-class MonitorLog;
-
-// Where the core's parsers show warnings. Not owned.
+// Where the core's parsers show warnings: a developer's message box and the monitor's log,
+// either of which may be absent. Handed in as calls, since both read the settings themselves
+// (warning_outlets.h joins them).
 struct ShellOutlets {
-  Dialogs* dialogs = nullptr;
-  MonitorLog* monitor = nullptr;
+  std::function<void(const std::string&)> box;
+  std::function<void(const std::string&)> log;
 };
 
 // Reads `text` (tag word first, then KEY=value pairs; see pair_scanner.h) with the tag

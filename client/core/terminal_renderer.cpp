@@ -10,6 +10,7 @@
 #include "markup.h"
 #include "numbers.h"
 #include "settings_parse.h"
+#include "warning_outlets.h"
 #include "style_parse.h"
 #include "tag_attribute.h"
 #include "text.h"
@@ -173,7 +174,7 @@ bool TerminalRenderer::Tag(std::string_view name, const std::string& body) {
   if (name == "AUTORX") {
     shell_.Send(settings.eos);
   } else if (name == "INI") {
-    SettingsParse(body, settings, ShellOutlets{&context.dialogs, context.monitor});
+    SettingsParse(body, settings, WarningOutlets(&context.dialogs, context.monitor));
   } else if (name == "STYLE") {
     StyleParse(body, context.styles, settings.tagSeparator, context.cellWidth);
   } else if (name == "FORM" || name == "REFRESH") {

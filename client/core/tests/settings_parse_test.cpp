@@ -9,6 +9,7 @@
 
 #include "fake_dialogs.h"
 #include "monitor_log.h"
+#include "warning_outlets.h"
 
 namespace orvik::client {
 namespace {
@@ -203,7 +204,7 @@ TEST(SettingsParseTest, BadKeyDefinitionWarnsByDevMsgAndMonitor) {
   ClientSettings s;
   FakeDialogs dialogs;
   MonitorLog log(s);
-  SettingsParse("INI F5=X F5={NOCR}", s, {&dialogs, &log});
+  SettingsParse("INI F5=X F5={NOCR}", s, WarningOutlets(&dialogs, &log));
   EXPECT_EQ(s.keyDefinitions.functionKeys[4], "");
   const std::string warning =
       "Bad Key definition: {NOCR}\r\nContains \"No Carriage Return\" specification but with "
@@ -214,7 +215,7 @@ TEST(SettingsParseTest, BadKeyDefinitionWarnsByDevMsgAndMonitor) {
   EXPECT_EQ(log.Text(), "WARNING, " + warning + "\r\n\r\n");
 
   // With both switches off the slot is still emptied, silently.
-  SettingsParse("INI DEVMSG=0 MONITOR=0 F5=X F5={nocr}", s, {&dialogs, &log});
+  SettingsParse("INI DEVMSG=0 MONITOR=0 F5=X F5={nocr}", s, WarningOutlets(&dialogs, &log));
   EXPECT_EQ(s.keyDefinitions.functionKeys[4], "");
   EXPECT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(log.Text(), "WARNING, " + warning + "\r\n\r\n");

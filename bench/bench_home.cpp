@@ -1,4 +1,4 @@
-#include "bench_home.h"
+#include "bench/bench_home.h"
 
 #include <mysql.h>
 #include <sqlite3.h>
@@ -10,8 +10,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "test_server_address.h"
-#include "text.h"
+#include "engine/datastore/mariadb/tests/test_server_address.h"
+#include "engine/functions/text.h"
 
 namespace orvik::bench {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "home.h"
-#include "port.h"
-#include "setup.h"
+#include "engine/home/home.h"
+#include "engine/port.h"
+#include "engine/setup/setup.h"
 
 namespace orvik::bench {
 

@@ -25,16 +25,16 @@
 #include <string>
 #include <vector>
 
-#include "client_program.h"
-#include "counter_reporter.h"
-#include "demo_home.h"
-#include "entry_controls.h"
-#include "event_wait.h"
-#include "home.h"
-#include "port.h"
-#include "port_host.h"
-#include "setup.h"
-#include "stats.h"
+#include "bench/counter_reporter.h"
+#include "bench/stats.h"
+#include "client/app/client_program.h"
+#include "client/core/entry/entry_controls.h"
+#include "client/core/testing/demo_home.h"
+#include "engine/functions/event_wait.h"
+#include "engine/home/home.h"
+#include "engine/host/port_host.h"
+#include "engine/port.h"
+#include "engine/setup/setup.h"
 
 namespace {
 

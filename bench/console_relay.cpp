@@ -30,12 +30,12 @@
 #include <thread>
 #include <vector>
 
-#include "counter_reporter.h"
-#include "home.h"
-#include "plain_password.h"
-#include "port.h"
-#include "relay_client.h"
-#include "setup.h"
+#include "bench/counter_reporter.h"
+#include "bench/plain_password.h"
+#include "bench/relay_client.h"
+#include "engine/home/home.h"
+#include "engine/port.h"
+#include "engine/setup/setup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "counter_reporter.h"
+#include "bench/counter_reporter.h"
 
 namespace orvik::bench {
 

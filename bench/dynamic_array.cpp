@@ -6,9 +6,9 @@
 #include <charconv>
 #include <string>
 
-#include "byte_scan.h"
-#include "functions.h"
-#include "ratio_reporter.h"
+#include "bench/ratio_reporter.h"
+#include "engine/functions/byte_scan.h"
+#include "engine/functions/functions.h"
 
 namespace {
 

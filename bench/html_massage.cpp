@@ -2,14 +2,14 @@
 // at its commas, so the page changes all through; a linear massage costs about twice as
 // much at 2n, one that rebuilds the page at each break four times.
 
-#include "html_massage.h"
+#include "converter/core/html_massage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "ratio_reporter.h"
-#include "string_works.h"
+#include "bench/ratio_reporter.h"
+#include "converter/core/string_works.h"
 
 namespace {
 

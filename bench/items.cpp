@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_home.h"
-#include "ratio_reporter.h"
-#include "sync_counter.h"
-#include "text.h"
+#include "bench/bench_home.h"
+#include "bench/ratio_reporter.h"
+#include "bench/sync_counter.h"
+#include "engine/functions/text.h"
 
 namespace {
 

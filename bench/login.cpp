@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_home.h"
-#include "plain_password.h"
-#include "ratio_reporter.h"
+#include "bench/bench_home.h"
+#include "bench/plain_password.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plain_password.h"
+#include "bench/plain_password.h"
 
 #include <crypt.h>
 

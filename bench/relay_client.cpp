@@ -1,4 +1,4 @@
-#include "relay_client.h"
+#include "bench/relay_client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,9 +9,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "home.h"
-#include "port.h"
-#include "relay_server.h"
+#include "engine/console/relay_server.h"
+#include "engine/home/home.h"
+#include "engine/port.h"
 
 namespace orvik::bench {
 

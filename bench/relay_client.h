@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "stats.h"
+#include "bench/stats.h"
 
 namespace orvik::bench {
 

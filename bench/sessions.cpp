@@ -29,10 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench_home.h"
-#include "counter_reporter.h"
-#include "relay_client.h"
-#include "text.h"
+#include "bench/bench_home.h"
+#include "bench/counter_reporter.h"
+#include "bench/relay_client.h"
+#include "engine/functions/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sync_counter.h"
+#include "bench/sync_counter.h"
 
 #include <sqlite3.h>
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "functions.h"
-#include "ratio_reporter.h"
+#include "bench/ratio_reporter.h"
+#include "engine/functions/functions.h"
 
 namespace {
 

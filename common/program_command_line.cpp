@@ -1,4 +1,4 @@
-#include "program_command_line.h"
+#include "common/program_command_line.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "signal_route.h"
+#include "common/signal_route.h"
 
 #include <fcntl.h>
 #include <unistd.h>

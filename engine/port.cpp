@@ -1,17 +1,17 @@
 // The port as a whole: making one and its parts, its lifetime and its thread.
 
-#include "port.h"
+#include "engine/port.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
 
-#include "engine_home.h"
-#include "engine_settings.h"
-#include "port_parts.h"
-#include "script_host.h"
-#include "user_registry.h"
-#include "vb_error.h"
+#include "engine/account/user_registry.h"
+#include "engine/functions/vb_error.h"
+#include "engine/port_parts.h"
+#include "engine/script/script_host.h"
+#include "engine/settings/engine_home.h"
+#include "engine/settings/engine_settings.h"
 
 namespace orvik {
 namespace {

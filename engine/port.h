@@ -31,14 +31,14 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch.h"
-#include "driver_factory.h"
-#include "engine_protocol.h"
-#include "engine_settings.h"
-#include "print_factory.h"
-#include "screen_markup.h"
-#include "session_state.h"
-#include "variant.h"
+#include "engine/datastore/kinds/driver_factory.h"
+#include "engine/functions/dispatch.h"
+#include "engine/functions/variant.h"
+#include "engine/print/print_factory.h"
+#include "engine/session/screen_markup.h"
+#include "engine/session/session_state.h"
+#include "engine/settings/engine_settings.h"
+#include "protocol/engine_protocol.h"
 
 namespace orvik {
 

@@ -1,9 +1,9 @@
 // Port by name, for scripts and plugins.
 
-#include "dictionary.h"
-#include "port.h"
-#include "recordset.h"
-#include "vb_error.h"
+#include "engine/datastore/recordset.h"
+#include "engine/functions/dictionary.h"
+#include "engine/functions/vb_error.h"
+#include "engine/port.h"
 
 namespace orvik {
 namespace {

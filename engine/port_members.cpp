@@ -4,9 +4,9 @@
 
 #include <QObject>
 
-#include "port.h"
-#include "port_parts.h"
-#include "scrambler.h"
+#include "engine/account/scrambler.h"
+#include "engine/port.h"
+#include "engine/port_parts.h"
 
 namespace orvik {
 

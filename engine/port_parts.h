@@ -26,15 +26,15 @@
 #include <memory>
 #include <string>
 
-#include "account_connection.h"
-#include "item_store.h"
-#include "lock_table.h"
-#include "login.h"
-#include "printer.h"
-#include "program_runner.h"
-#include "session.h"
-#include "stop_switch.h"
-#include "terminal.h"
+#include "engine/account/account_connection.h"
+#include "engine/account/item_store.h"
+#include "engine/account/lock_table.h"
+#include "engine/account/login.h"
+#include "engine/functions/stop_switch.h"
+#include "engine/print/printer.h"
+#include "engine/script/program_runner.h"
+#include "engine/session/session.h"
+#include "engine/session/terminal.h"
 
 class QObject;
 

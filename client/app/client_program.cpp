@@ -1,4 +1,4 @@
-#include "client_program.h"
+#include "client/app/client_program.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,16 +10,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "client_functions.h"
-#include "event_wait.h"
-#include "home.h"
-#include "port.h"
-#include "screen_fit.h"
-#include "startup_settings.h"
-#include "warning_outlets.h"
-#include "twips.h"
-#include "type_ahead.h"
-#include "variant.h"
+#include "client/core/base/client_functions.h"
+#include "client/core/base/twips.h"
+#include "client/core/monitor/warning_outlets.h"
+#include "client/core/settings/startup_settings.h"
+#include "client/ui/screen_fit.h"
+#include "client/ui/type_ahead.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/variant.h"
+#include "engine/home/home.h"
+#include "engine/port.h"
 
 namespace orvik::client {
 namespace {

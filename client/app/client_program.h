@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "client_settings.h"
-#include "client_shell.h"
-#include "event_pump.h"
-#include "main_window.h"
-#include "monitor_log.h"
-#include "monitor_window.h"
-#include "pick_list_window.h"
-#include "port_host.h"
-#include "port_host_link.h"
-#include "print_backend.h"
-#include "screen_form_widget.h"
-#include "search_choice_dialog.h"
-#include "shell_host.h"
-#include "type_ahead.h"
-#include "widget_dialogs.h"
+#include "client/app/port_host_link.h"
+#include "client/core/base/event_pump.h"
+#include "client/core/monitor/monitor_log.h"
+#include "client/core/settings/client_settings.h"
+#include "client/core/shell/client_shell.h"
+#include "client/core/shell/shell_host.h"
+#include "client/ui/main_window.h"
+#include "client/ui/monitor_window.h"
+#include "client/ui/pick_list_window.h"
+#include "client/ui/screen_form_widget.h"
+#include "client/ui/search_choice_dialog.h"
+#include "client/ui/type_ahead.h"
+#include "client/ui/widget_dialogs.h"
+#include "engine/host/port_host.h"
+#include "engine/print/print_backend.h"
 
 namespace orvik::client {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "about.h"
-#include "client_program.h"
-#include "engine_home.h"
-#include "program_command_line.h"
-#include "signal_route.h"
+#include "client/app/client_program.h"
+#include "client/core/monitor/about.h"
+#include "common/program_command_line.h"
+#include "common/signal_route.h"
+#include "engine/settings/engine_home.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #ifndef ORVIK_CLIENT_APP_PORT_HOST_LINK_H_
 #define ORVIK_CLIENT_APP_PORT_HOST_LINK_H_
 
-#include "engine_link.h"
-#include "port_host.h"
+#include "client/core/shell/engine_link.h"
+#include "engine/host/port_host.h"
 
 namespace orvik::client {
 

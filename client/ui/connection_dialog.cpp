@@ -1,11 +1,11 @@
-#include "connection_dialog.h"
+#include "client/ui/connection_dialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "widget_look.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 

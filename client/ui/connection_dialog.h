@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "connection_settings.h"
-#include "dialogs.h"
+#include "client/core/monitor/dialogs.h"
+#include "client/core/settings/connection_settings.h"
 
 namespace orvik::client {
 

@@ -1,11 +1,11 @@
-#include "control_mirror.h"
+#include "client/ui/control_mirror.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
-#include "widget_look.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 QRectF PixelRect(double x1, double y1, double x2, double y2) {

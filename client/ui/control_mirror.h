@@ -11,7 +11,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "form_controls.h"
+#include "client/core/screen/form_controls.h"
 
 namespace orvik::client {
 

@@ -1,4 +1,4 @@
-#include "form_entry_widgets.h"
+#include "client/ui/form_entry_widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <utility>
 
-#include "control_mirror.h"
-#include "text_box_value.h"
-#include "widget_look.h"
+#include "client/ui/control_mirror.h"
+#include "client/ui/text_box_value.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 namespace {

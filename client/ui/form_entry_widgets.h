@@ -21,7 +21,7 @@
 #include <functional>
 #include <vector>
 
-#include "screen_form_core.h"
+#include "client/core/form/screen_form_core.h"
 
 namespace orvik::client {
 

@@ -1,11 +1,11 @@
-#include "grid_widget.h"
+#include "client/ui/grid_widget.h"
 
 #include <QHeaderView>
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "control_mirror.h"
-#include "widget_look.h"
+#include "client/ui/control_mirror.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 namespace {

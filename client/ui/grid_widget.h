@@ -18,7 +18,7 @@
 #include <array>
 #include <functional>
 
-#include "screen_form_core.h"
+#include "client/core/form/screen_form_core.h"
 
 namespace orvik::client {
 

@@ -1,9 +1,9 @@
-#include "main_window.h"
+#include "client/ui/main_window.h"
 
 #include <QCloseEvent>
 #include <QPixmap>
 
-#include "widget_look.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 

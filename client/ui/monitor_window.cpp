@@ -1,4 +1,4 @@
-#include "monitor_window.h"
+#include "client/ui/monitor_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,9 +8,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "log_print.h"
-#include "string_works.h"
-#include "widget_look.h"
+#include "client/core/base/string_works.h"
+#include "client/core/monitor/log_print.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 

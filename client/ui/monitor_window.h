@@ -16,11 +16,11 @@
 #include <QWidget>
 #include <memory>
 
-#include "client_shell.h"
-#include "connection_dialog.h"
-#include "event_pump.h"
-#include "monitor_log.h"
-#include "print_backend.h"
+#include "client/core/base/event_pump.h"
+#include "client/core/monitor/monitor_log.h"
+#include "client/core/shell/client_shell.h"
+#include "client/ui/connection_dialog.h"
+#include "engine/print/print_backend.h"
 
 namespace orvik::client {
 

@@ -1,4 +1,4 @@
-#include "pick_list_window.h"
+#include "client/ui/pick_list_window.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "twips.h"
-#include "widget_look.h"
+#include "client/core/base/twips.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 namespace {

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "pick_list.h"
+#include "client/core/search/pick_list.h"
 
 namespace orvik::client {
 

@@ -1,4 +1,4 @@
-#include "popup_window.h"
+#include "client/ui/popup_window.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screen_fit.h"
-#include "screen_form_core.h"
-#include "twips.h"
-#include "widget_look.h"
+#include "client/core/base/twips.h"
+#include "client/core/form/screen_form_core.h"
+#include "client/ui/screen_fit.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 namespace {

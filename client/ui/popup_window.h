@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "popup_picture.h"
+#include "client/core/screen/popup_picture.h"
 
 namespace orvik::client {
 

@@ -1,4 +1,4 @@
-#include "screen_form_widget.h"
+#include "client/ui/screen_form_widget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,13 +15,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control_mirror.h"
-#include "screen_fit.h"
-#include "screen_print.h"
-#include "text_box_value.h"
-#include "twips.h"
-#include "typed_text.h"
-#include "widget_look.h"
+#include "client/core/base/twips.h"
+#include "client/core/screen/typed_text.h"
+#include "client/ui/control_mirror.h"
+#include "client/ui/screen_fit.h"
+#include "client/ui/screen_print.h"
+#include "client/ui/text_box_value.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 namespace {

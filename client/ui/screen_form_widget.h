@@ -31,13 +31,13 @@
 #include <memory>
 #include <vector>
 
-#include "form_entry_widgets.h"
-#include "grid_widget.h"
-#include "popup_window.h"
-#include "screen_form_core.h"
-#include "screen_window.h"
-#include "shell_services.h"
-#include "terminal_surface.h"
+#include "client/core/form/screen_form_core.h"
+#include "client/core/screen/screen_window.h"
+#include "client/core/screen/shell_services.h"
+#include "client/core/screen/terminal_surface.h"
+#include "client/ui/form_entry_widgets.h"
+#include "client/ui/grid_widget.h"
+#include "client/ui/popup_window.h"
 
 namespace orvik::client {
 

@@ -1,4 +1,4 @@
-#include "screen_print.h"
+#include "client/ui/screen_print.h"
 
 #include <cups/cups.h>
 

@@ -1,10 +1,10 @@
-#include "search_choice_dialog.h"
+#include "client/ui/search_choice_dialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "widget_look.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 

@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "search_choice.h"
+#include "client/core/search/search_choice.h"
 
 namespace orvik::client {
 

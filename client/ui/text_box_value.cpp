@@ -1,10 +1,10 @@
-#include "text_box_value.h"
+#include "client/ui/text_box_value.h"
 
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "typed_text.h"
-#include "widget_look.h"
+#include "client/core/screen/typed_text.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 

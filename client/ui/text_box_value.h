@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "screen_form_core.h"
+#include "client/core/form/screen_form_core.h"
 
 namespace orvik::client {
 

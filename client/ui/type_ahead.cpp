@@ -1,4 +1,4 @@
-#include "type_ahead.h"
+#include "client/ui/type_ahead.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "widget_dialogs.h"
+#include "client/ui/widget_dialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,7 +13,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "screen_fit.h"
+#include "client/ui/screen_fit.h"
 
 namespace orvik::client {
 namespace {

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "dialogs.h"
+#include "client/core/monitor/dialogs.h"
 
 namespace orvik::client {
 

@@ -1,12 +1,12 @@
-#include "widget_look.h"
+#include "client/ui/widget_look.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "terminal_charset.h"
-#include "twips.h"
+#include "client/core/base/twips.h"
+#include "client/core/terminal/terminal_charset.h"
 
 namespace orvik::client {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "form_font.h"
+#include "client/core/settings/form_font.h"
 
 namespace orvik::client {
 

@@ -1,4 +1,4 @@
-#include "widget_top_most.h"
+#include "client/ui/widget_top_most.h"
 
 namespace orvik::client {
 

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "top_most.h"
+#include "client/core/screen/top_most.h"
 
 namespace orvik::client {
 

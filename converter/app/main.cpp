@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "massage_window.h"
-#include "program_command_line.h"
+#include "common/program_command_line.h"
+#include "converter/app/massage_window.h"
+#include "converter/core/command_line.h"
 
 int main(int argc, char* argv[]) {
   orvik::program::CommandLine commandLine(

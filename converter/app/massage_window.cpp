@@ -1,4 +1,4 @@
-#include "massage_window.h"
+#include "converter/app/massage_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,10 +15,10 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "html_massage.h"
-#include "source_files.h"
-#include "translation_driver.h"
-#include "window_texts.h"
+#include "converter/core/html_massage.h"
+#include "converter/core/source_files.h"
+#include "converter/core/translation_driver.h"
+#include "converter/core/window_texts.h"
 
 namespace orvik::massage {
 

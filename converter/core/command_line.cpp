@@ -1,10 +1,10 @@
-#include "command_line.h"
+#include "converter/core/command_line.h"
 
 #include <filesystem>
 
-#include "html_massage.h"
-#include "statement_translator.h"
-#include "translation_driver.h"
+#include "converter/core/html_massage.h"
+#include "converter/core/statement_translator.h"
+#include "converter/core/translation_driver.h"
 
 namespace orvik::massage {
 

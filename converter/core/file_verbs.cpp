@@ -1,11 +1,11 @@
-#include "file_verbs.h"
+#include "converter/core/file_verbs.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
-#include "text_rules.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 namespace {

@@ -1,8 +1,8 @@
-#include "html_massage.h"
+#include "converter/core/html_massage.h"
 
-#include "source_files.h"
-#include "string_works.h"
-#include "text_rules.h"
+#include "converter/core/source_files.h"
+#include "converter/core/string_works.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "output_names.h"
+#include "converter/core/output_names.h"
 
 namespace orvik::massage {
 

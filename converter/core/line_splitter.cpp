@@ -1,10 +1,10 @@
-#include "line_splitter.h"
+#include "converter/core/line_splitter.h"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
-#include "text_rules.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 namespace {

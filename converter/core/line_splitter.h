@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "statement_translator.h"
+#include "converter/core/statement_translator.h"
 
 namespace orvik::massage {
 

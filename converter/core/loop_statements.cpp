@@ -1,9 +1,9 @@
 // FOR .. UNTIL / WHILE loops turned into DO loops, their NEXT, EQU and EXIT.
 
-#include "statement_translator.h"
-#include "statement_work.h"
-#include "string_works.h"
-#include "text_rules.h"
+#include "converter/core/statement_translator.h"
+#include "converter/core/statement_work.h"
+#include "converter/core/string_works.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 namespace {

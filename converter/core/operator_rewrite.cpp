@@ -1,8 +1,8 @@
-#include "operator_rewrite.h"
+#include "converter/core/operator_rewrite.h"
 
 #include <string_view>
 
-#include "text_rules.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 namespace {

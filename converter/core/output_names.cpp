@@ -1,4 +1,4 @@
-#include "output_names.h"
+#include "converter/core/output_names.h"
 
 #include <fstream>
 #include <system_error>

@@ -1,8 +1,8 @@
-#include "reference_rewrite.h"
+#include "converter/core/reference_rewrite.h"
 
 #include <algorithm>
 
-#include "text_rules.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 namespace {

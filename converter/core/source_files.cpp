@@ -1,4 +1,4 @@
-#include "source_files.h"
+#include "converter/core/source_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <utility>
 
-#include "file_verbs.h"
-#include "statement_translator.h"
-#include "statement_work.h"
-#include "string_works.h"
-#include "text_rules.h"
-#include "token_reducer.h"
+#include "converter/core/file_verbs.h"
+#include "converter/core/statement_translator.h"
+#include "converter/core/statement_work.h"
+#include "converter/core/string_works.h"
+#include "converter/core/text_rules.h"
+#include "converter/core/token_reducer.h"
 
 namespace orvik::massage {
 namespace {

@@ -1,13 +1,13 @@
-#include "statement_translator.h"
+#include "converter/core/statement_translator.h"
 
 #include <utility>
 
-#include "file_verbs.h"
-#include "operator_rewrite.h"
-#include "reference_rewrite.h"
-#include "statement_work.h"
-#include "string_works.h"
-#include "text_rules.h"
+#include "converter/core/file_verbs.h"
+#include "converter/core/operator_rewrite.h"
+#include "converter/core/reference_rewrite.h"
+#include "converter/core/statement_work.h"
+#include "converter/core/string_works.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 namespace {

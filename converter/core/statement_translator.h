@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "token.h"
+#include "converter/core/token.h"
 
 namespace orvik::massage {
 

@@ -1,8 +1,8 @@
-#include "string_works.h"
+#include "converter/core/string_works.h"
 
 #include <charconv>
 
-#include "text_rules.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 

@@ -1,4 +1,4 @@
-#include "text_rules.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 

@@ -1,4 +1,4 @@
-#include "token.h"
+#include "converter/core/token.h"
 
 #include <algorithm>
 

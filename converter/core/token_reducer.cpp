@@ -1,9 +1,9 @@
-#include "token_reducer.h"
+#include "converter/core/token_reducer.h"
 
 #include <string>
 
-#include "string_works.h"
-#include "text_rules.h"
+#include "converter/core/string_works.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 namespace {

@@ -4,7 +4,7 @@
 #ifndef ORVIK_CONVERTER_CORE_TOKEN_REDUCER_H_
 #define ORVIK_CONVERTER_CORE_TOKEN_REDUCER_H_
 
-#include "token.h"
+#include "converter/core/token.h"
 
 namespace orvik::massage {
 

@@ -1,8 +1,8 @@
-#include "translation_driver.h"
+#include "converter/core/translation_driver.h"
 
-#include "line_splitter.h"
-#include "source_files.h"
-#include "text_rules.h"
+#include "converter/core/line_splitter.h"
+#include "converter/core/source_files.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "output_names.h"
-#include "statement_translator.h"
+#include "converter/core/output_names.h"
+#include "converter/core/statement_translator.h"
 
 namespace orvik::massage {
 

@@ -1,9 +1,9 @@
-#include "window_texts.h"
+#include "converter/core/window_texts.h"
 
 #include <vector>
 
-#include "source_files.h"
-#include "text_rules.h"
+#include "converter/core/source_files.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 

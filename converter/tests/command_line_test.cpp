@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "converter/core/command_line.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_files.h"
+#include "converter/tests/test_files.h"
 
 namespace orvik::massage {
 namespace {

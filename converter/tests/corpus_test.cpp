@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "program_check.h"
-#include "source_files.h"
-#include "test_files.h"
+#include "converter/core/source_files.h"
+#include "converter/tests/corpus_check/program_check.h"
+#include "converter/tests/test_files.h"
 
 namespace orvik::massage {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "html_massage.h"
-#include "program_check.h"
-#include "source_files.h"
-#include "test_files.h"
-#include "translation_driver.h"
+#include "converter/core/html_massage.h"
+#include "converter/core/source_files.h"
+#include "converter/core/translation_driver.h"
+#include "converter/tests/corpus_check/program_check.h"
+#include "converter/tests/test_files.h"
 
 namespace orvik::massage {
 namespace {

@@ -1,14 +1,14 @@
-#include "html_massage.h"
+#include "converter/core/html_massage.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "source_files.h"
-#include "string_works.h"
-#include "test_files.h"
-#include "text_rules.h"
+#include "converter/core/source_files.h"
+#include "converter/core/string_works.h"
+#include "converter/core/text_rules.h"
+#include "converter/tests/test_files.h"
 
 namespace orvik::massage {
 namespace {

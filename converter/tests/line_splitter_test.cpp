@@ -1,4 +1,4 @@
-#include "line_splitter.h"
+#include "converter/core/line_splitter.h"
 
 #include <gtest/gtest.h>
 

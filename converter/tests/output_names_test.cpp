@@ -1,8 +1,8 @@
-#include "output_names.h"
+#include "converter/core/output_names.h"
 
 #include <gtest/gtest.h>
 
-#include "test_files.h"
+#include "converter/tests/test_files.h"
 
 namespace orvik::massage {
 namespace {

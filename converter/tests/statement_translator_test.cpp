@@ -1,4 +1,4 @@
-#include "statement_translator.h"
+#include "converter/core/statement_translator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "line_splitter.h"
+#include "converter/core/line_splitter.h"
 
 namespace orvik::massage {
 namespace {

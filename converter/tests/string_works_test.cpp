@@ -1,9 +1,9 @@
-#include "string_works.h"
+#include "converter/core/string_works.h"
 
 #include <gtest/gtest.h>
 
-#include "text_rules.h"
-#include "token.h"
+#include "converter/core/text_rules.h"
+#include "converter/core/token.h"
 
 namespace orvik::massage {
 namespace {

@@ -1,4 +1,4 @@
-#include "token_reducer.h"
+#include "converter/core/token_reducer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "text_rules.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage {
 namespace {

@@ -1,11 +1,11 @@
-#include "translation_driver.h"
+#include "converter/core/translation_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "source_files.h"
-#include "test_files.h"
+#include "converter/core/source_files.h"
+#include "converter/tests/test_files.h"
 
 namespace orvik::massage {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "massage_window.h"
-#include "test_files.h"
+#include "converter/app/massage_window.h"
+#include "converter/tests/test_files.h"
 
 namespace orvik::massage {
 namespace {

@@ -1,10 +1,10 @@
-#include "account_connection.h"
+#include "engine/account/account_connection.h"
 
-#include "datastore_kinds.h"
-#include "layout.h"
-#include "scoped_flag.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/scoped_flag.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -11,8 +11,8 @@
 // where the port reports them in ErrorDetail, and are thrown as VbError where the member that
 // asked raises them.
 
-#ifndef ORVIK_ENGINE_DATASTORE_ACCOUNT_CONNECTION_H_
-#define ORVIK_ENGINE_DATASTORE_ACCOUNT_CONNECTION_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_ACCOUNT_CONNECTION_H_
+#define ORVIK_ENGINE_ACCOUNT_ACCOUNT_CONNECTION_H_
 
 #include <functional>
 #include <map>
@@ -20,13 +20,13 @@
 #include <string>
 #include <string_view>
 
-#include "account_space.h"
-#include "database_switch.h"
-#include "dialect.h"
-#include "driver.h"
-#include "engine_settings.h"
-#include "recordset.h"
-#include "status.h"
+#include "engine/datastore/account_space.h"
+#include "engine/datastore/database_switch.h"
+#include "engine/datastore/dialect.h"
+#include "engine/datastore/driver.h"
+#include "engine/datastore/recordset.h"
+#include "engine/functions/status.h"
+#include "engine/settings/engine_settings.h"
 
 namespace orvik {
 
@@ -174,4 +174,4 @@ class AccountConnection {
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_ACCOUNT_CONNECTION_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_ACCOUNT_CONNECTION_H_

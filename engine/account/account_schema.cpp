@@ -1,9 +1,9 @@
-#include "account_schema.h"
+#include "engine/account/account_schema.h"
 
-#include "layout.h"
-#include "numbers.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

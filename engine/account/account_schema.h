@@ -4,14 +4,14 @@
 // Called on the port's thread with the port's AccountConnection; failures are thrown as
 // VbError, as the sentences raise them, except where a Status is returned.
 
-#ifndef ORVIK_ENGINE_DATASTORE_ACCOUNT_SCHEMA_H_
-#define ORVIK_ENGINE_DATASTORE_ACCOUNT_SCHEMA_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_ACCOUNT_SCHEMA_H_
+#define ORVIK_ENGINE_ACCOUNT_ACCOUNT_SCHEMA_H_
 
 #include <string>
 #include <vector>
 
-#include "account_connection.h"
-#include "status.h"
+#include "engine/account/account_connection.h"
+#include "engine/functions/status.h"
 
 namespace orvik {
 
@@ -49,4 +49,4 @@ TableDescription DescribeTable(AccountConnection& account, const std::string& ta
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_ACCOUNT_SCHEMA_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_ACCOUNT_SCHEMA_H_

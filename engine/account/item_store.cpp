@@ -1,13 +1,13 @@
 // The item operations programs call: reads and writes of whole items and single attributes,
 // with the lock test and the optimistic write check.
 
-#include "item_store.h"
+#include "engine/account/item_store.h"
 
 #include <optional>
 
-#include "file_variable.h"
-#include "layout.h"
-#include "vb_error.h"
+#include "engine/datastore/file_variable.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

@@ -17,8 +17,8 @@
 // members do: Delete of a file that cannot be reached, a file variable that is no text)
 // throw VbError.
 
-#ifndef ORVIK_ENGINE_DATASTORE_ITEM_STORE_H_
-#define ORVIK_ENGINE_DATASTORE_ITEM_STORE_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_ITEM_STORE_H_
+#define ORVIK_ENGINE_ACCOUNT_ITEM_STORE_H_
 
 #include <cstdint>
 #include <functional>
@@ -27,11 +27,11 @@
 #include <string>
 #include <string_view>
 
-#include "account_connection.h"
-#include "functions.h"
-#include "lock_table.h"
-#include "status.h"
-#include "variant.h"
+#include "engine/account/account_connection.h"
+#include "engine/account/lock_table.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/status.h"
+#include "engine/functions/variant.h"
 
 namespace orvik {
 
@@ -148,4 +148,4 @@ class ItemStore {
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_ITEM_STORE_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_ITEM_STORE_H_

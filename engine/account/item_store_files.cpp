@@ -1,11 +1,11 @@
 // Opening and closing files: the name forms, the table list, catalog pointers and the
 // dictionary's control item.
 
-#include "file_variable.h"
-#include "item_store.h"
-#include "layout.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/account/item_store.h"
+#include "engine/datastore/file_variable.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

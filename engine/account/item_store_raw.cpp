@@ -6,11 +6,11 @@
 
 #include <optional>
 
-#include "file_variable.h"
-#include "item_store.h"
-#include "layout.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/account/item_store.h"
+#include "engine/datastore/file_variable.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

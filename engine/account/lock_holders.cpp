@@ -1,16 +1,16 @@
-#include "lock_holders.h"
+#include "engine/account/lock_holders.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "driver_factory.h"
-#include "engine_settings.h"
-#include "layout.h"
-#include "session_table.h"
-#include "user_registry.h"
-#include "vb_error.h"
+#include "engine/account/session_table.h"
+#include "engine/account/user_registry.h"
+#include "engine/datastore/kinds/driver_factory.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/vb_error.h"
+#include "engine/settings/engine_settings.h"
 
 namespace orvik {
 void MarkSessionAlive(Driver& dm, const Dialect& dialect, const std::string& userInst,

@@ -17,15 +17,15 @@
 // Every function runs on the caller's thread with the caller's connection to the system
 // account "dm" (for SQL Server: switched to "dm"). Text is the system's Latin-1.
 
-#ifndef ORVIK_ENGINE_DATASTORE_LOCK_HOLDERS_H_
-#define ORVIK_ENGINE_DATASTORE_LOCK_HOLDERS_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_LOCK_HOLDERS_H_
+#define ORVIK_ENGINE_ACCOUNT_LOCK_HOLDERS_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "dialect.h"
-#include "driver.h"
+#include "engine/datastore/dialect.h"
+#include "engine/datastore/driver.h"
 
 namespace orvik {
 
@@ -71,4 +71,4 @@ std::int64_t RemoveStaleLocks(const std::string& home, const EngineSettings& set
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_LOCK_HOLDERS_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_LOCK_HOLDERS_H_

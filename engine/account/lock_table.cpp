@@ -1,4 +1,4 @@
-#include "lock_table.h"
+#include "engine/account/lock_table.h"
 
 #include <chrono>
 #include <optional>
@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "layout.h"
-#include "lock_holders.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/account/lock_holders.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

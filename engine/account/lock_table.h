@@ -24,8 +24,8 @@
 // Used on the port's thread only, through the port's AccountConnection. Failures come back
 // as a Status ("[920] Another user has this item locked", or what the datastore said).
 
-#ifndef ORVIK_ENGINE_DATASTORE_LOCK_TABLE_H_
-#define ORVIK_ENGINE_DATASTORE_LOCK_TABLE_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_LOCK_TABLE_H_
+#define ORVIK_ENGINE_ACCOUNT_LOCK_TABLE_H_
 
 #include <functional>
 #include <set>
@@ -33,8 +33,8 @@
 #include <string>
 #include <string_view>
 
-#include "account_connection.h"
-#include "status.h"
+#include "engine/account/account_connection.h"
+#include "engine/functions/status.h"
 
 namespace orvik {
 
@@ -185,4 +185,4 @@ class LockTable {
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_LOCK_TABLE_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_LOCK_TABLE_H_

@@ -1,4 +1,4 @@
-#include "login.h"
+#include "engine/account/login.h"
 
 #include <QTimer>
 #include <climits>
@@ -7,12 +7,12 @@
 #include <optional>
 #include <utility>
 
-#include "numbers.h"
-#include "password_hash.h"
-#include "session_table.h"
-#include "text.h"
-#include "user_registry.h"
-#include "vb_error.h"
+#include "engine/account/password_hash.h"
+#include "engine/account/session_table.h"
+#include "engine/account/user_registry.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

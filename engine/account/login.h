@@ -13,8 +13,8 @@
 // Used on the port's thread only. Failures come back as a Status; a refusal without a
 // reason the datastore gave is not ok and has no message.
 
-#ifndef ORVIK_ENGINE_DATASTORE_LOGIN_H_
-#define ORVIK_ENGINE_DATASTORE_LOGIN_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_LOGIN_H_
+#define ORVIK_ENGINE_ACCOUNT_LOGIN_H_
 
 #include <cstdint>
 #include <functional>
@@ -23,10 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "account_connection.h"
-#include "lock_table.h"
-#include "session_lease.h"
-#include "status.h"
+#include "engine/account/account_connection.h"
+#include "engine/account/lock_table.h"
+#include "engine/account/session_lease.h"
+#include "engine/functions/status.h"
 
 class QTimer;
 
@@ -117,4 +117,4 @@ class Login {
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_LOGIN_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_LOGIN_H_

@@ -1,4 +1,4 @@
-#include "password_hash.h"
+#include "engine/account/password_hash.h"
 
 #include <crypt.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -12,8 +12,8 @@
 // Any thread may call these; text is the system's bytes. Failures of the crypt library
 // itself (no randomness, no memory) are thrown as VbError.
 
-#ifndef ORVIK_ENGINE_DATASTORE_PASSWORD_HASH_H_
-#define ORVIK_ENGINE_DATASTORE_PASSWORD_HASH_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_PASSWORD_HASH_H_
+#define ORVIK_ENGINE_ACCOUNT_PASSWORD_HASH_H_
 
 #include <string>
 #include <string_view>
@@ -39,4 +39,4 @@ void CheckPasswordOfNobody(std::string_view typed);
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_PASSWORD_HASH_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_PASSWORD_HASH_H_

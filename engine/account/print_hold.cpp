@@ -1,9 +1,9 @@
-#include "print_hold.h"
+#include "engine/account/print_hold.h"
 
 #include <ctime>
 
-#include "layout.h"
-#include "vb_error.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -5,14 +5,14 @@
 // comes back as "[976] printhold job failed to close"; a connection that cannot be switched
 // to the system account raises what the datastore raised.
 
-#ifndef ORVIK_ENGINE_DATASTORE_PRINT_HOLD_H_
-#define ORVIK_ENGINE_DATASTORE_PRINT_HOLD_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_PRINT_HOLD_H_
+#define ORVIK_ENGINE_ACCOUNT_PRINT_HOLD_H_
 
 #include <cstdint>
 #include <string>
 
-#include "account_connection.h"
-#include "status.h"
+#include "engine/account/account_connection.h"
+#include "engine/functions/status.h"
 
 namespace orvik {
 
@@ -27,4 +27,4 @@ Status StoreHeldJob(AccountConnection& account, std::int32_t queue, const std::s
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_PRINT_HOLD_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_PRINT_HOLD_H_

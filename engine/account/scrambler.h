@@ -3,12 +3,12 @@
 // Character codes 32..127 shift within that ring, forward at odd positions and back at even
 // ones, by the key's character code less 31. Any thread; bytes in, bytes out.
 
-#ifndef ORVIK_ENGINE_DATASTORE_SCRAMBLER_H_
-#define ORVIK_ENGINE_DATASTORE_SCRAMBLER_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_SCRAMBLER_H_
+#define ORVIK_ENGINE_ACCOUNT_SCRAMBLER_H_
 
 #include <string>
 
-#include "variant.h"
+#include "engine/functions/variant.h"
 
 namespace orvik {
 
@@ -18,4 +18,4 @@ Variant JDecode(const std::string& text, std::string& key);
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_SCRAMBLER_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_SCRAMBLER_H_

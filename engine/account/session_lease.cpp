@@ -1,4 +1,4 @@
-#include "session_lease.h"
+#include "engine/account/session_lease.h"
 
 #include <algorithm>
 

@@ -12,8 +12,8 @@
 //
 // Thread-safe. Renewal failures are the lease's own: nothing is thrown.
 
-#ifndef ORVIK_ENGINE_DATASTORE_SESSION_LEASE_H_
-#define ORVIK_ENGINE_DATASTORE_SESSION_LEASE_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_SESSION_LEASE_H_
+#define ORVIK_ENGINE_ACCOUNT_SESSION_LEASE_H_
 
 #include <chrono>
 #include <condition_variable>
@@ -24,8 +24,8 @@
 #include <optional>
 #include <thread>
 
-#include "driver.h"
-#include "session_table.h"
+#include "engine/account/session_table.h"
+#include "engine/datastore/driver.h"
 
 namespace orvik {
 
@@ -75,4 +75,4 @@ class SessionLease {
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_SESSION_LEASE_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_SESSION_LEASE_H_

@@ -1,11 +1,11 @@
-#include "session_table.h"
+#include "engine/account/session_table.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "layout.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -17,8 +17,8 @@
 // Every function runs on the caller's thread with the caller's connection to the system
 // account (the table as the dialect names it). Failures are thrown as VbError.
 
-#ifndef ORVIK_ENGINE_DATASTORE_SESSION_TABLE_H_
-#define ORVIK_ENGINE_DATASTORE_SESSION_TABLE_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_SESSION_TABLE_H_
+#define ORVIK_ENGINE_ACCOUNT_SESSION_TABLE_H_
 
 #include <chrono>
 #include <cstdint>
@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "dialect.h"
-#include "driver.h"
+#include "engine/datastore/dialect.h"
+#include "engine/datastore/driver.h"
 
 namespace orvik {
 
@@ -122,4 +122,4 @@ std::optional<std::pair<std::string, std::int64_t>> SplitUserInst(const std::str
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_SESSION_TABLE_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_SESSION_TABLE_H_

@@ -1,4 +1,4 @@
-#include "user_registry.h"
+#include "engine/account/user_registry.h"
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -11,11 +11,11 @@
 #include <sstream>
 #include <vector>
 
-#include "driver.h"
-#include "sqlite_connection.h"
-#include "text.h"
-#include "this_boot.h"
-#include "vb_error.h"
+#include "engine/datastore/driver.h"
+#include "engine/datastore/sqlite/sqlite_connection.h"
+#include "engine/datastore/this_boot.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -15,8 +15,8 @@
 // other processes, and of other homes, share the lines through the file. Failures are thrown
 // as VbError.
 
-#ifndef ORVIK_ENGINE_DATASTORE_USER_REGISTRY_H_
-#define ORVIK_ENGINE_DATASTORE_USER_REGISTRY_H_
+#ifndef ORVIK_ENGINE_ACCOUNT_USER_REGISTRY_H_
+#define ORVIK_ENGINE_ACCOUNT_USER_REGISTRY_H_
 
 #include <cstdint>
 #include <memory>
@@ -87,4 +87,4 @@ class UserRegistry {
 
 }  // namespace orvik
 
-#endif  // ORVIK_ENGINE_DATASTORE_USER_REGISTRY_H_
+#endif  // ORVIK_ENGINE_ACCOUNT_USER_REGISTRY_H_

@@ -1,11 +1,11 @@
-#include "console.h"
+#include "engine/console/console.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "status_text.h"
-#include "text.h"
+#include "engine/console/status_text.h"
+#include "engine/functions/text.h"
 
 namespace orvik::console {
 namespace {

@@ -2,17 +2,17 @@
 // help and about. The window binds its controls to them; a headless run drives them from
 // the command line and signals.
 
-#ifndef ORVIK_CONSOLE_CONSOLE_H_
-#define ORVIK_CONSOLE_CONSOLE_H_
+#ifndef ORVIK_ENGINE_CONSOLE_CONSOLE_H_
+#define ORVIK_ENGINE_CONSOLE_CONSOLE_H_
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "console_dialogs.h"
-#include "console_settings.h"
-#include "relay_server.h"
+#include "engine/console/console_dialogs.h"
+#include "engine/console/console_settings.h"
+#include "engine/console/relay_server.h"
 
 namespace orvik::console {
 
@@ -79,4 +79,4 @@ class Console {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_CONSOLE_H_
+#endif  // ORVIK_ENGINE_CONSOLE_CONSOLE_H_

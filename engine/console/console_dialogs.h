@@ -1,8 +1,8 @@
 // What the console asks of its user interface: message boxes, a yes/no question, opening
 // a document. The window answers with real dialogs; headless runs answer on standard output.
 
-#ifndef ORVIK_CONSOLE_CONSOLE_DIALOGS_H_
-#define ORVIK_CONSOLE_CONSOLE_DIALOGS_H_
+#ifndef ORVIK_ENGINE_CONSOLE_CONSOLE_DIALOGS_H_
+#define ORVIK_ENGINE_CONSOLE_CONSOLE_DIALOGS_H_
 
 #include <string>
 
@@ -26,4 +26,4 @@ class ConsoleDialogs {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_CONSOLE_DIALOGS_H_
+#endif  // ORVIK_ENGINE_CONSOLE_CONSOLE_DIALOGS_H_

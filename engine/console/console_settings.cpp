@@ -1,14 +1,14 @@
-#include "console_settings.h"
+#include "engine/console/console_settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "datastore_kinds.h"
-#include "engine_settings.h"
-#include "ini_file.h"
-#include "numbers.h"
-#include "text.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/text.h"
+#include "engine/settings/engine_settings.h"
+#include "engine/settings/ini_file.h"
 
 namespace orvik::console {
 namespace {

@@ -5,16 +5,16 @@
 // the value last loaded or saved (Held). A save validates the controls, then writes only the
 // keys whose text differs from the held one, in a fixed order.
 
-#ifndef ORVIK_CONSOLE_CONSOLE_SETTINGS_H_
-#define ORVIK_CONSOLE_CONSOLE_SETTINGS_H_
+#ifndef ORVIK_ENGINE_CONSOLE_CONSOLE_SETTINGS_H_
+#define ORVIK_ENGINE_CONSOLE_CONSOLE_SETTINGS_H_
 
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "console_dialogs.h"
-#include "relay_server.h"
-#include "setting_keys.h"
+#include "engine/console/console_dialogs.h"
+#include "engine/console/relay_server.h"
+#include "engine/settings/setting_keys.h"
 
 namespace orvik::console {
 
@@ -106,4 +106,4 @@ class SettingsEditor {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_CONSOLE_SETTINGS_H_
+#endif  // ORVIK_ENGINE_CONSOLE_CONSOLE_SETTINGS_H_

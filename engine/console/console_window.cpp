@@ -1,4 +1,4 @@
-#include "console_window.h"
+#include "engine/console/console_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,7 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "datastore_kinds.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
 
 namespace orvik::console {
 namespace {

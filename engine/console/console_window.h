@@ -3,8 +3,8 @@
 // The controls carry the names the console's commands speak of ("cmdStart", "txtPorts0",
 // "optDataStore1", ...), so that they can be found by name.
 
-#ifndef ORVIK_CONSOLE_CONSOLE_WINDOW_H_
-#define ORVIK_CONSOLE_CONSOLE_WINDOW_H_
+#ifndef ORVIK_ENGINE_CONSOLE_CONSOLE_WINDOW_H_
+#define ORVIK_ENGINE_CONSOLE_CONSOLE_WINDOW_H_
 
 #include <QWidget>
 #include <array>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "engine/console/console.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -83,4 +83,4 @@ class ConsoleWindow : public QWidget {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_CONSOLE_WINDOW_H_
+#endif  // ORVIK_ENGINE_CONSOLE_CONSOLE_WINDOW_H_

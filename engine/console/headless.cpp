@@ -1,12 +1,12 @@
-#include "headless.h"
+#include "engine/console/headless.h"
 
 #include <signal.h>
 
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "signal_route.h"
-#include "status_text.h"
+#include "common/signal_route.h"
+#include "engine/console/status_text.h"
 
 namespace orvik::console {
 namespace {

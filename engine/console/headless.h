@@ -1,12 +1,12 @@
 // The console without a window: status on standard output, stopped by SIGTERM or SIGINT.
 
-#ifndef ORVIK_CONSOLE_HEADLESS_H_
-#define ORVIK_CONSOLE_HEADLESS_H_
+#ifndef ORVIK_ENGINE_CONSOLE_HEADLESS_H_
+#define ORVIK_ENGINE_CONSOLE_HEADLESS_H_
 
 #include <QHostAddress>
 #include <string>
 
-#include "console.h"
+#include "engine/console/console.h"
 
 namespace orvik::console {
 
@@ -31,4 +31,4 @@ int RunHeadless(Console& console, bool start);
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_HEADLESS_H_
+#endif  // ORVIK_ENGINE_CONSOLE_HEADLESS_H_

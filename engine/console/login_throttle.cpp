@@ -1,4 +1,4 @@
-#include "login_throttle.h"
+#include "engine/console/login_throttle.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "text.h"
+#include "engine/functions/text.h"
 
 namespace orvik::console {
 namespace {

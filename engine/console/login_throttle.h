@@ -22,8 +22,8 @@
 // Thread-safe: each session joins, looks and is answered from its own thread; the wakes of
 // the logins in line are called after the lines' lock is let go.
 
-#ifndef ORVIK_CONSOLE_LOGIN_THROTTLE_H_
-#define ORVIK_CONSOLE_LOGIN_THROTTLE_H_
+#ifndef ORVIK_ENGINE_CONSOLE_LOGIN_THROTTLE_H_
+#define ORVIK_ENGINE_CONSOLE_LOGIN_THROTTLE_H_
 
 #include <QHostAddress>
 #include <QList>
@@ -34,8 +34,8 @@
 #include <string>
 #include <string_view>
 
-#include "event_wait.h"
-#include "login_pace.h"
+#include "engine/functions/event_wait.h"
+#include "engine/session/login_pace.h"
 
 namespace orvik::console {
 
@@ -115,4 +115,4 @@ class LoginThrottle : public std::enable_shared_from_this<LoginThrottle> {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_LOGIN_THROTTLE_H_
+#endif  // ORVIK_ENGINE_CONSOLE_LOGIN_THROTTLE_H_

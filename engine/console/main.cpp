@@ -16,13 +16,13 @@
 #include <memory>
 #include <string>
 
-#include "console_window.h"
-#include "engine_home.h"
-#include "headless.h"
-#include "program_command_line.h"
-#include "relay_server.h"
-#include "signal_route.h"
-#include "single_instance.h"
+#include "common/program_command_line.h"
+#include "common/signal_route.h"
+#include "engine/console/console_window.h"
+#include "engine/console/headless.h"
+#include "engine/console/relay_server.h"
+#include "engine/console/single_instance.h"
+#include "engine/settings/engine_home.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "relay_server.h"
+#include "engine/console/relay_server.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,10 +11,10 @@
 #include <map>
 #include <new>
 
-#include "session_state.h"
-#include "status_text.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/console/status_text.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
+#include "engine/session/session_state.h"
 
 namespace orvik::console {
 namespace {

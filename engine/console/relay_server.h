@@ -34,8 +34,8 @@
 // never waits for a port, not even for one to be made: what a client types before its port
 // is ready waits in its connection until it is.
 
-#ifndef ORVIK_CONSOLE_RELAY_SERVER_H_
-#define ORVIK_CONSOLE_RELAY_SERVER_H_
+#ifndef ORVIK_ENGINE_CONSOLE_RELAY_SERVER_H_
+#define ORVIK_ENGINE_CONSOLE_RELAY_SERVER_H_
 
 #include <QHostAddress>
 #include <QObject>
@@ -53,13 +53,13 @@
 #include <string_view>
 #include <vector>
 
-#include "event_wait.h"
-#include "home.h"
-#include "login_throttle.h"
-#include "port_host.h"
-#include "slot_deadlines.h"
-#include "telnet_filter.h"
-#include "terminal_keys.h"
+#include "engine/console/login_throttle.h"
+#include "engine/console/slot_deadlines.h"
+#include "engine/console/telnet_filter.h"
+#include "engine/console/terminal_keys.h"
+#include "engine/functions/event_wait.h"
+#include "engine/home/home.h"
+#include "engine/host/port_host.h"
 
 class QTcpSocket;
 
@@ -295,4 +295,4 @@ class RelayApplication : public Application {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_RELAY_SERVER_H_
+#endif  // ORVIK_ENGINE_CONSOLE_RELAY_SERVER_H_

@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "engine/console/single_instance.h"
 
 namespace orvik::console {
 

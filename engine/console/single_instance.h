@@ -1,7 +1,7 @@
 // One console per engine home: two consoles would fight over the same slots and settings.
 
-#ifndef ORVIK_CONSOLE_SINGLE_INSTANCE_H_
-#define ORVIK_CONSOLE_SINGLE_INSTANCE_H_
+#ifndef ORVIK_ENGINE_CONSOLE_SINGLE_INSTANCE_H_
+#define ORVIK_ENGINE_CONSOLE_SINGLE_INSTANCE_H_
 
 #include <QLockFile>
 #include <memory>
@@ -23,4 +23,4 @@ class InstanceLock {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_SINGLE_INSTANCE_H_
+#endif  // ORVIK_ENGINE_CONSOLE_SINGLE_INSTANCE_H_

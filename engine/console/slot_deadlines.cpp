@@ -1,4 +1,4 @@
-#include "slot_deadlines.h"
+#include "engine/console/slot_deadlines.h"
 
 namespace orvik::console {
 

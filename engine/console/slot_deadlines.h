@@ -5,8 +5,8 @@
 // drops all of a freed slot's, so a deadline is never met for a session that has gone.
 // Plain values; the relay's thread only.
 
-#ifndef ORVIK_CONSOLE_SLOT_DEADLINES_H_
-#define ORVIK_CONSOLE_SLOT_DEADLINES_H_
+#ifndef ORVIK_ENGINE_CONSOLE_SLOT_DEADLINES_H_
+#define ORVIK_ENGINE_CONSOLE_SLOT_DEADLINES_H_
 
 #include <map>
 #include <optional>
@@ -14,7 +14,7 @@
 #include <tuple>
 #include <utility>
 
-#include "event_wait.h"
+#include "engine/functions/event_wait.h"
 
 namespace orvik::console {
 
@@ -51,4 +51,4 @@ class SlotDeadlines {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_SLOT_DEADLINES_H_
+#endif  // ORVIK_ENGINE_CONSOLE_SLOT_DEADLINES_H_

@@ -1,4 +1,4 @@
-#include "status_text.h"
+#include "engine/console/status_text.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
 // Time stamps of the console's status lines.
 
-#ifndef ORVIK_CONSOLE_STATUS_TEXT_H_
-#define ORVIK_CONSOLE_STATUS_TEXT_H_
+#ifndef ORVIK_ENGINE_CONSOLE_STATUS_TEXT_H_
+#define ORVIK_ENGINE_CONSOLE_STATUS_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -16,4 +16,4 @@ std::string Stamped(std::string_view message);
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_STATUS_TEXT_H_
+#endif  // ORVIK_ENGINE_CONSOLE_STATUS_TEXT_H_

@@ -8,8 +8,8 @@
 // client offers or asks for is refused, and 255 in the output is doubled. Any other connection is
 // raw and every byte passes unchanged both ways.
 
-#ifndef ORVIK_CONSOLE_TELNET_FILTER_H_
-#define ORVIK_CONSOLE_TELNET_FILTER_H_
+#ifndef ORVIK_ENGINE_CONSOLE_TELNET_FILTER_H_
+#define ORVIK_ENGINE_CONSOLE_TELNET_FILTER_H_
 
 #include <string>
 #include <string_view>
@@ -43,4 +43,4 @@ class TelnetFilter {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_TELNET_FILTER_H_
+#endif  // ORVIK_ENGINE_CONSOLE_TELNET_FILTER_H_

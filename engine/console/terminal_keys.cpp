@@ -1,4 +1,4 @@
-#include "terminal_keys.h"
+#include "engine/console/terminal_keys.h"
 
 namespace orvik::console {
 namespace {

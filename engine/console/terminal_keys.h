@@ -15,8 +15,8 @@
 // - every other control character (C0) goes, but for CR, BS and Tab.
 // Bytes 128 to 255 are data (Latin-1, and the marks) and pass unchanged.
 
-#ifndef ORVIK_CONSOLE_TERMINAL_KEYS_H_
-#define ORVIK_CONSOLE_TERMINAL_KEYS_H_
+#ifndef ORVIK_ENGINE_CONSOLE_TERMINAL_KEYS_H_
+#define ORVIK_ENGINE_CONSOLE_TERMINAL_KEYS_H_
 
 #include <string>
 #include <string_view>
@@ -47,4 +47,4 @@ class TerminalKeys {
 
 }  // namespace orvik::console
 
-#endif  // ORVIK_CONSOLE_TERMINAL_KEYS_H_
+#endif  // ORVIK_ENGINE_CONSOLE_TERMINAL_KEYS_H_

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "status.h"
+#include "engine/datastore/driver.h"
+#include "engine/functions/status.h"
 
 namespace orvik {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "driver.h"
+#include "engine/datastore/driver.h"
 
 namespace orvik {
 

@@ -1,6 +1,6 @@
-#include "dialect.h"
+#include "engine/datastore/dialect.h"
 
-#include "layout.h"
+#include "engine/datastore/layout.h"
 
 namespace orvik {
 

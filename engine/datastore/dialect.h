@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver.h"
-#include "engine_settings.h"
+#include "engine/datastore/driver.h"
+#include "engine/settings/engine_settings.h"
 
 namespace orvik {
 

@@ -2,10 +2,10 @@
 // a DataStore setting that names no datastore, which keeps the embedded store's text rules
 // but reaches nothing.
 
-#include "dialect.h"
-#include "dialect_kinds.h"
-#include "layout.h"
-#include "text.h"
+#include "engine/datastore/dialect.h"
+#include "engine/datastore/dialect_kinds.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

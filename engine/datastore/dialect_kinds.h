@@ -3,7 +3,7 @@
 #ifndef ORVIK_ENGINE_DATASTORE_DIALECT_KINDS_H_
 #define ORVIK_ENGINE_DATASTORE_DIALECT_KINDS_H_
 
-#include "dialect.h"
+#include "engine/datastore/dialect.h"
 
 namespace orvik {
 

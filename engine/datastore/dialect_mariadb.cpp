@@ -1,9 +1,9 @@
 // The dialect of MariaDB and MySQL servers.
 
-#include "dialect.h"
-#include "dialect_kinds.h"
-#include "layout.h"
-#include "text.h"
+#include "engine/datastore/dialect.h"
+#include "engine/datastore/dialect_kinds.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

@@ -1,7 +1,7 @@
 // The dialect of SQL Server.
 
-#include "dialect.h"
-#include "dialect_kinds.h"
+#include "engine/datastore/dialect.h"
+#include "engine/datastore/dialect_kinds.h"
 
 namespace orvik {
 namespace {

@@ -1,9 +1,9 @@
-#include "driver.h"
+#include "engine/datastore/driver.h"
 
-#include "server_guard.h"
-#include "system_tables.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/server_guard.h"
+#include "engine/datastore/system_tables.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

@@ -1,7 +1,7 @@
-#include "file_variable.h"
+#include "engine/datastore/file_variable.h"
 
-#include "driver.h"
-#include "text.h"
+#include "engine/datastore/driver.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

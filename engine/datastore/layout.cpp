@@ -1,8 +1,8 @@
-#include "layout.h"
+#include "engine/datastore/layout.h"
 
-#include "driver.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/driver.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

@@ -35,8 +35,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialect.h"
-#include "vb_error.h"
+#include "engine/datastore/dialect.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

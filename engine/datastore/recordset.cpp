@@ -1,8 +1,8 @@
-#include "recordset.h"
+#include "engine/datastore/recordset.h"
 
-#include "numbers.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

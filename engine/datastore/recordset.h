@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch.h"
-#include "driver.h"
+#include "engine/datastore/driver.h"
+#include "engine/functions/dispatch.h"
 
 namespace orvik {
 

@@ -1,8 +1,8 @@
-#include "server_accounts.h"
+#include "engine/datastore/server_accounts.h"
 
-#include "recordset.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/recordset.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

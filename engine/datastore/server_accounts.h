@@ -5,8 +5,8 @@
 #ifndef ORVIK_ENGINE_DATASTORE_SERVER_ACCOUNTS_H_
 #define ORVIK_ENGINE_DATASTORE_SERVER_ACCOUNTS_H_
 
-#include "account_space.h"
-#include "dialect.h"
+#include "engine/datastore/account_space.h"
+#include "engine/datastore/dialect.h"
 
 namespace orvik {
 

@@ -1,7 +1,7 @@
-#include "server_guard.h"
+#include "engine/datastore/server_guard.h"
 
-#include "sql_words.h"
-#include "text.h"
+#include "engine/datastore/sql_words.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

@@ -1,10 +1,10 @@
-#include "server_list.h"
+#include "engine/datastore/server_list.h"
 
 #include <charconv>
 
-#include "driver.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/driver.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -1,6 +1,6 @@
-#include "sql_words.h"
+#include "engine/datastore/sql_words.h"
 
-#include "text.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

@@ -1,8 +1,8 @@
-#include "system_tables.h"
+#include "engine/datastore/system_tables.h"
 
-#include "layout.h"
-#include "sql_words.h"
-#include "text.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/sql_words.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

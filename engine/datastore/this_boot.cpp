@@ -1,4 +1,4 @@
-#include "this_boot.h"
+#include "engine/datastore/this_boot.h"
 
 #include <fstream>
 

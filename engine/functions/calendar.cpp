@@ -1,4 +1,4 @@
-#include "calendar.h"
+#include "engine/functions/calendar.h"
 
 namespace orvik {
 namespace {

@@ -5,8 +5,8 @@
 // 1967). Both are exact here for every day a 32-bit Long can name, far beyond what the
 // platform's own date type could hold.
 
-#ifndef ORVIK_FUNCTIONS_CALENDAR_H_
-#define ORVIK_FUNCTIONS_CALENDAR_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_CALENDAR_H_
+#define ORVIK_ENGINE_FUNCTIONS_CALENDAR_H_
 
 #include <cstdint>
 
@@ -39,4 +39,4 @@ const char* WeekdayName(int isoWeekday);
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_CALENDAR_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_CALENDAR_H_

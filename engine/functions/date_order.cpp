@@ -1,4 +1,4 @@
-#include "date_order.h"
+#include "engine/functions/date_order.h"
 
 #include <langinfo.h>
 #include <locale.h>

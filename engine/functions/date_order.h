@@ -3,8 +3,8 @@
 // Read from the locale's date format (LC_ALL, LC_TIME, LANG) once per call; each Functions
 // object asks once, when it is made. Tests and hosts may fix the answer for the process.
 
-#ifndef ORVIK_FUNCTIONS_DATE_ORDER_H_
-#define ORVIK_FUNCTIONS_DATE_ORDER_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_DATE_ORDER_H_
+#define ORVIK_ENGINE_FUNCTIONS_DATE_ORDER_H_
 
 #include <optional>
 
@@ -17,4 +17,4 @@ void SetDateOrderOverride(std::optional<bool> monthFirst);
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_DATE_ORDER_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_DATE_ORDER_H_

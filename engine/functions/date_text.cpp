@@ -1,8 +1,8 @@
-#include "date_text.h"
+#include "engine/functions/date_text.h"
 
 #include <ctime>
 
-#include "text.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

@@ -5,14 +5,14 @@
 // rather than a guess: a day number read from a mistyped date would be stored without
 // complaint, and a wrong date is worse than a refused one.
 
-#ifndef ORVIK_FUNCTIONS_DATE_TEXT_H_
-#define ORVIK_FUNCTIONS_DATE_TEXT_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_DATE_TEXT_H_
+#define ORVIK_ENGINE_FUNCTIONS_DATE_TEXT_H_
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "calendar.h"
+#include "engine/functions/calendar.h"
 
 namespace orvik {
 
@@ -36,4 +36,4 @@ std::optional<CivilDate> ReadDateText(std::string_view text, bool monthFirst,
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_DATE_TEXT_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_DATE_TEXT_H_

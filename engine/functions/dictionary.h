@@ -7,16 +7,16 @@
 // it past the bound is refused (dicterr::kFull) and leaves it as it was. What a caller changes
 // through the reference Item returns is not counted.
 
-#ifndef ORVIK_FUNCTIONS_DICTIONARY_H_
-#define ORVIK_FUNCTIONS_DICTIONARY_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_DICTIONARY_H_
+#define ORVIK_ENGINE_FUNCTIONS_DICTIONARY_H_
 
 #include <list>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
-#include "dispatch.h"
-#include "variant.h"
+#include "engine/functions/dispatch.h"
+#include "engine/functions/variant.h"
 
 namespace orvik {
 
@@ -82,4 +82,4 @@ class Dictionary : public Dispatch {
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_DICTIONARY_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_DICTIONARY_H_

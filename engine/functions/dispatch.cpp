@@ -1,7 +1,7 @@
-#include "dispatch.h"
+#include "engine/functions/dispatch.h"
 
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

@@ -4,8 +4,8 @@
 // Variants, so a member may write back to a by-reference parameter; an omitted optional
 // argument is a Missing Variant.
 
-#ifndef ORVIK_FUNCTIONS_DISPATCH_H_
-#define ORVIK_FUNCTIONS_DISPATCH_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_DISPATCH_H_
+#define ORVIK_ENGINE_FUNCTIONS_DISPATCH_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "variant.h"
+#include "engine/functions/variant.h"
 
 namespace orvik {
 
@@ -151,4 +151,4 @@ Variant MemberTable<T>::Invoke(T& self, std::string_view name, Dispatch::CallTyp
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_DISPATCH_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_DISPATCH_H_

@@ -1,4 +1,4 @@
-#include "event_wait.h"
+#include "engine/functions/event_wait.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

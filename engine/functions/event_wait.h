@@ -5,8 +5,8 @@
 // thread's Qt event loop is pumped instead; deadlines are measured on a steady clock, so a
 // change of the wall clock (or midnight) never shortens or stretches a wait.
 
-#ifndef ORVIK_FUNCTIONS_EVENT_WAIT_H_
-#define ORVIK_FUNCTIONS_EVENT_WAIT_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_EVENT_WAIT_H_
+#define ORVIK_ENGINE_FUNCTIONS_EVENT_WAIT_H_
 
 #include <QObject>
 #include <QPointer>
@@ -50,4 +50,4 @@ void PumpPendingEvents();
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_EVENT_WAIT_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_EVENT_WAIT_H_

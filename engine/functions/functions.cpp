@@ -1,6 +1,6 @@
-#include "functions.h"
+#include "engine/functions/functions.h"
 
-#include "date_order.h"
+#include "engine/functions/date_order.h"
 
 namespace orvik {
 

@@ -11,8 +11,8 @@
 // as a numbered message and return a fallback; every other member throws VbError to its
 // caller and leaves ErrorDetailFn alone.
 
-#ifndef ORVIK_FUNCTIONS_FUNCTIONS_H_
-#define ORVIK_FUNCTIONS_FUNCTIONS_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_FUNCTIONS_H_
+#define ORVIK_ENGINE_FUNCTIONS_FUNCTIONS_H_
 
 #include <atomic>
 #include <cstdint>
@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch.h"
-#include "text.h"
-#include "variant.h"
+#include "engine/functions/dispatch.h"
+#include "engine/functions/text.h"
+#include "engine/functions/variant.h"
 
 namespace orvik {
 
@@ -117,4 +117,4 @@ class Functions : public Dispatch {
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_FUNCTIONS_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_FUNCTIONS_H_

@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "calendar.h"
-#include "date_text.h"
-#include "functions.h"
-#include "numbers.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/calendar.h"
+#include "engine/functions/date_text.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -1,6 +1,6 @@
 // Functions by name, for scripts, plugins and converted programs.
 
-#include "functions.h"
+#include "engine/functions/functions.h"
 
 namespace orvik {
 namespace {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <optional>
 
-#include "byte_scan.h"
-#include "functions.h"
-#include "numbers.h"
-#include "vb_error.h"
+#include "engine/functions/byte_scan.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -1,7 +1,7 @@
 // Fmt and Matches: the format and pattern operators of converted programs.
 
-#include "functions.h"
-#include "vb_error.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

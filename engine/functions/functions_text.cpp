@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cmath>
 
-#include "byte_scan.h"
-#include "event_wait.h"
-#include "functions.h"
-#include "numbers.h"
-#include "vb_error.h"
+#include "engine/functions/byte_scan.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

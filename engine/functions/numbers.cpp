@@ -1,11 +1,11 @@
-#include "numbers.h"
+#include "engine/functions/numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "text.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

@@ -1,8 +1,8 @@
 // Numbers read and written by the platform's rules, always with the "C" conventions
 // ('.' as decimal point, ',' as thousands separator) whatever the user's locale.
 
-#ifndef ORVIK_FUNCTIONS_NUMBERS_H_
-#define ORVIK_FUNCTIONS_NUMBERS_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_NUMBERS_H_
+#define ORVIK_ENGINE_FUNCTIONS_NUMBERS_H_
 
 #include <cstdint>
 #include <optional>
@@ -30,4 +30,4 @@ std::string FormatDouble(double x);
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_NUMBERS_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_NUMBERS_H_

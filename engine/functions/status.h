@@ -10,13 +10,13 @@
 //
 // A plain value: cheap to copy, usable from any thread.
 
-#ifndef ORVIK_FUNCTIONS_STATUS_H_
-#define ORVIK_FUNCTIONS_STATUS_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_STATUS_H_
+#define ORVIK_ENGINE_FUNCTIONS_STATUS_H_
 
 #include <string>
 #include <utility>
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 
@@ -74,4 +74,4 @@ class Status {
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_STATUS_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_STATUS_H_

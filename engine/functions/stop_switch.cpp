@@ -1,4 +1,4 @@
-#include "stop_switch.h"
+#include "engine/functions/stop_switch.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 // Text as the system keeps it: std::string of single-byte (ISO-8859-1) characters, one byte
 // one character, so positions and lengths are those the programs expect.
 
-#ifndef ORVIK_FUNCTIONS_TEXT_H_
-#define ORVIK_FUNCTIONS_TEXT_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_TEXT_H_
+#define ORVIK_ENGINE_FUNCTIONS_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -95,4 +95,4 @@ std::string Utf8ToLatin1(std::string_view utf8);
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_TEXT_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_TEXT_H_

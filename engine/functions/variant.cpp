@@ -1,12 +1,12 @@
-#include "variant.h"
+#include "engine/functions/variant.h"
 
 #include <cmath>
 #include <limits>
 
-#include "calendar.h"
-#include "numbers.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/calendar.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

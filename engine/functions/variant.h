@@ -5,8 +5,8 @@
 // that cannot convert raises the platform's numbered error (13 Type mismatch, 6 Overflow,
 // 94 Invalid use of Null).
 
-#ifndef ORVIK_FUNCTIONS_VARIANT_H_
-#define ORVIK_FUNCTIONS_VARIANT_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_VARIANT_H_
+#define ORVIK_ENGINE_FUNCTIONS_VARIANT_H_
 
 #include <cstdint>
 #include <memory>
@@ -100,4 +100,4 @@ std::string FormatDateSerial(double serial);
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_VARIANT_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_VARIANT_H_

@@ -1,9 +1,9 @@
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 #include <exception>
 #include <new>
 
-#include "status.h"
+#include "engine/functions/status.h"
 
 namespace orvik {
 

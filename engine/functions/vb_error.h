@@ -4,8 +4,8 @@
 // their standard texts, so every failure that the original run time raised is thrown here
 // as a VbError with the same number and, by default, the same description.
 
-#ifndef ORVIK_FUNCTIONS_VB_ERROR_H_
-#define ORVIK_FUNCTIONS_VB_ERROR_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_VB_ERROR_H_
+#define ORVIK_ENGINE_FUNCTIONS_VB_ERROR_H_
 
 #include <stdexcept>
 #include <string>
@@ -67,4 +67,4 @@ std::string CurrentExceptionMessage();
 
 }  // namespace orvik
 
-#endif  // ORVIK_FUNCTIONS_VB_ERROR_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_VB_ERROR_H_

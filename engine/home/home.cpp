@@ -1,14 +1,14 @@
-#include "home.h"
+#include "engine/home/home.h"
 
 #include <sys/stat.h>
 
-#include "datastore_kinds.h"
-#include "engine_home.h"
-#include "engine_settings.h"
-#include "layout.h"
-#include "lock_holders.h"
-#include "port.h"
-#include "user_registry.h"
+#include "engine/account/lock_holders.h"
+#include "engine/account/user_registry.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
+#include "engine/datastore/layout.h"
+#include "engine/port.h"
+#include "engine/settings/engine_home.h"
+#include "engine/settings/engine_settings.h"
 
 namespace orvik {
 

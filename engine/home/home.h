@@ -19,9 +19,9 @@
 #include <mutex>
 #include <string>
 
-#include "driver_factory.h"
-#include "engine_settings.h"
-#include "print_factory.h"
+#include "engine/datastore/kinds/driver_factory.h"
+#include "engine/print/print_factory.h"
+#include "engine/settings/engine_settings.h"
 
 namespace orvik {
 

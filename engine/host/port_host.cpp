@@ -1,4 +1,4 @@
-#include "port_host.h"
+#include "engine/host/port_host.h"
 
 #include <malloc.h>
 

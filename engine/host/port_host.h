@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "port.h"
+#include "engine/port.h"
 
 class QThread;
 

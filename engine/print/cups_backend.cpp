@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "print_backend.h"
+#include "engine/print/print_backend.h"
 
 namespace orvik {
 

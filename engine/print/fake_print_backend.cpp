@@ -1,4 +1,4 @@
-#include "fake_print_backend.h"
+#include "engine/print/fake_print_backend.h"
 
 #include <climits>
 #include <utility>

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "print_backend.h"
+#include "engine/print/print_backend.h"
 
 namespace orvik {
 

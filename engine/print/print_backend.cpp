@@ -1,4 +1,4 @@
-#include "print_backend.h"
+#include "engine/print/print_backend.h"
 
 namespace orvik {
 

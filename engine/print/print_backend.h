@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "print_factory.h"
+#include "engine/print/print_factory.h"
 
 namespace orvik {
 

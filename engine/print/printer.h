@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "print_backend.h"
-#include "status.h"
+#include "engine/functions/status.h"
+#include "engine/print/print_backend.h"
 
 namespace orvik {
 

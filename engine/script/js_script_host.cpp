@@ -11,7 +11,7 @@
 // call through QJSEngine::evaluate, whose stack trace tells whether something was thrown
 // and at which line of the script.
 
-#include "js_script_host.h"
+#include "engine/script/js_script_host.h"
 
 #include <QDateTime>
 #include <QJSEngine>
@@ -25,8 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

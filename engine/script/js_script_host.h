@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "script_host.h"
+#include "engine/script/script_host.h"
 
 namespace orvik {
 

@@ -27,7 +27,7 @@
 #ifndef ORVIK_ENGINE_SCRIPT_ORVIK_PLUGIN_H_
 #define ORVIK_ENGINE_SCRIPT_ORVIK_PLUGIN_H_
 
-#include "dispatch.h"
+#include "engine/functions/dispatch.h"
 
 #define ORVIK_PLUGIN_ABI_VERSION 1
 

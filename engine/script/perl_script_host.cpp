@@ -11,7 +11,7 @@
 // Perl unwinds errors with longjmp, which must never pass a C++ frame: every XSUB does its
 // C++ work in a function that returns (catching every exception) before the XSUB croaks.
 
-#include "perl_script_host.h"
+#include "engine/script/perl_script_host.h"
 
 #include <locale.h>
 #include <pthread.h>
@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "session_processes.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/session_processes.h"
 
 // Perl's headers come last: they define macros (Null, Copy, Move ...) that would change
 // the meaning of the project's own names.

@@ -1,4 +1,4 @@
-#include "php_process.h"
+#include "engine/script/php_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "event_wait.h"
-#include "vb_error.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/vb_error.h"
 
 extern char** environ;
 

@@ -35,13 +35,13 @@
 // later runs raise 440. A fatal error (one PHP cannot throw) is raised with its line, and
 // again by every later run; a process that dies without a word raises 440.
 
-#include "php_script_host.h"
+#include "engine/script/php_script_host.h"
 
 #include <atomic>
 
-#include "php_process.h"
-#include "php_wire.h"
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/php_process.h"
+#include "engine/script/php_wire.h"
 
 namespace orvik {
 

@@ -1,9 +1,9 @@
-#include "php_wire.h"
+#include "engine/script/php_wire.h"
 
 #include <bit>
 #include <cstring>
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::php {
 namespace {

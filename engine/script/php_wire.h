@@ -16,8 +16,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "dispatch.h"
-#include "variant.h"
+#include "engine/functions/dispatch.h"
+#include "engine/functions/variant.h"
 
 namespace orvik::php {
 

@@ -1,4 +1,4 @@
-#include "plugin_host.h"
+#include "engine/script/plugin_host.h"
 
 #include <dlfcn.h>
 
@@ -7,9 +7,9 @@
 #include <map>
 #include <mutex>
 
-#include "orvik_plugin.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/orvik_plugin.h"
 
 namespace orvik {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch.h"
+#include "engine/functions/dispatch.h"
 
 namespace orvik {
 

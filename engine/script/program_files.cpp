@@ -1,4 +1,4 @@
-#include "program_files.h"
+#include "engine/script/program_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

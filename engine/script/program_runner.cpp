@@ -1,12 +1,12 @@
-#include "program_runner.h"
+#include "engine/script/program_runner.h"
 
 #include <QTimer>
 
-#include "plugin_host.h"
-#include "program_files.h"
-#include "script_host.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/plugin_host.h"
+#include "engine/script/program_files.h"
+#include "engine/script/script_host.h"
 
 namespace orvik {
 namespace {

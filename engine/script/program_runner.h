@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "dictionary.h"
-#include "dispatch.h"
-#include "functions.h"
-#include "stop_switch.h"
-#include "variant.h"
+#include "engine/functions/dictionary.h"
+#include "engine/functions/dispatch.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/stop_switch.h"
+#include "engine/functions/variant.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "script_host.h"
+#include "engine/script/script_host.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -7,11 +7,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "js_script_host.h"
-#include "perl_script_host.h"
-#include "php_script_host.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/js_script_host.h"
+#include "engine/script/perl_script_host.h"
+#include "engine/script/php_script_host.h"
 
 namespace orvik {
 namespace {

@@ -36,8 +36,8 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch.h"
-#include "variant.h"
+#include "engine/functions/dispatch.h"
+#include "engine/functions/variant.h"
 
 namespace orvik {
 

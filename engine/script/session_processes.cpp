@@ -1,4 +1,4 @@
-#include "session_processes.h"
+#include "engine/script/session_processes.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <memory>
 
-#include "layout.h"
-#include "screen_markup.h"
-#include "session.h"
+#include "engine/datastore/layout.h"
+#include "engine/session/screen_markup.h"
+#include "engine/session/session.h"
 
 namespace orvik {
 

@@ -1,4 +1,4 @@
-#include "login_pace.h"
+#include "engine/session/login_pace.h"
 
 #include <algorithm>
 #include <atomic>

@@ -21,8 +21,8 @@
 // session's thread and must be thread-safe; it calls the wakes of logins whose standing may
 // have changed once it has let go of its own lock.
 
-#ifndef ORVIK_SESSION_LOGIN_PACE_H_
-#define ORVIK_SESSION_LOGIN_PACE_H_
+#ifndef ORVIK_ENGINE_SESSION_LOGIN_PACE_H_
+#define ORVIK_ENGINE_SESSION_LOGIN_PACE_H_
 
 #include <chrono>
 #include <cstdint>
@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "event_wait.h"
+#include "engine/functions/event_wait.h"
 
 namespace orvik {
 
@@ -140,4 +140,4 @@ class LoginTurn {
 
 }  // namespace orvik
 
-#endif  // ORVIK_SESSION_LOGIN_PACE_H_
+#endif  // ORVIK_ENGINE_SESSION_LOGIN_PACE_H_

@@ -1,8 +1,8 @@
-#include "pager.h"
+#include "engine/session/pager.h"
 
-#include "recordset.h"
-#include "screen_markup.h"
-#include "status.h"
+#include "engine/datastore/recordset.h"
+#include "engine/functions/status.h"
+#include "engine/session/screen_markup.h"
 
 namespace orvik {
 namespace {

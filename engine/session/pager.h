@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal_io.h"
+#include "engine/session/terminal_io.h"
 
 namespace orvik {
 

@@ -1,10 +1,10 @@
 // The printing sentences (PRINTER, SP-ASSIGN, DEV-MAKE) on the session's printer
 // (print/printer.h), whose held jobs go to the system account's print hold.
 
-#include "print_hold.h"
-#include "sentence_words.h"
-#include "session.h"
-#include "vb_error.h"
+#include "engine/account/print_hold.h"
+#include "engine/functions/vb_error.h"
+#include "engine/session/sentence_words.h"
+#include "engine/session/session.h"
 
 namespace orvik {
 

@@ -1,9 +1,9 @@
 // The end of a program's run: the prompt again (with the run's first error), or the end of
 // the session for a user who may not use TCL; the program's locks, print job and engines go.
 
-#include "numbers.h"
-#include "screen_markup.h"
-#include "session.h"
+#include "engine/functions/numbers.h"
+#include "engine/session/screen_markup.h"
+#include "engine/session/session.h"
 
 namespace orvik {
 

@@ -1,6 +1,6 @@
-#include "screen_markup.h"
+#include "engine/session/screen_markup.h"
 
-#include "text.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine_protocol.h"
+#include "protocol/engine_protocol.h"
 
 namespace orvik {
 

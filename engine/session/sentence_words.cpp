@@ -1,6 +1,6 @@
-#include "sentence_words.h"
+#include "engine/session/sentence_words.h"
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

@@ -1,10 +1,10 @@
 // Programmatic sentences: what programs and the TCL interpreter hand ExecutePS.
 
-#include "account_schema.h"
-#include "layout.h"
-#include "sentence_words.h"
-#include "session.h"
-#include "vb_error.h"
+#include "engine/account/account_schema.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/vb_error.h"
+#include "engine/session/sentence_words.h"
+#include "engine/session/session.h"
 
 namespace orvik {
 namespace {

@@ -2,12 +2,12 @@
 // input, files it in the type-ahead, and acts on it by the session state: the login
 // dialogue, the paging keys, one TCL line at a time, or nothing while a program runs.
 
-#include "session.h"
+#include "engine/session/session.h"
 
-#include "screen_markup.h"
-#include "terminal.h"
-#include "terminal_tags.h"
-#include "text.h"
+#include "engine/functions/text.h"
+#include "engine/session/screen_markup.h"
+#include "engine/session/terminal.h"
+#include "engine/session/terminal_tags.h"
 
 namespace orvik {
 namespace {

@@ -26,18 +26,18 @@
 #include <string_view>
 #include <vector>
 
-#include "account_connection.h"
-#include "dictionary.h"
-#include "lock_table.h"
-#include "login.h"
-#include "login_pace.h"
-#include "pager.h"
-#include "printer.h"
-#include "program_runner.h"
-#include "status.h"
-#include "stop_switch.h"
-#include "terminal_io.h"
-#include "variant.h"
+#include "engine/account/account_connection.h"
+#include "engine/account/lock_table.h"
+#include "engine/account/login.h"
+#include "engine/functions/dictionary.h"
+#include "engine/functions/status.h"
+#include "engine/functions/stop_switch.h"
+#include "engine/functions/variant.h"
+#include "engine/print/printer.h"
+#include "engine/script/program_runner.h"
+#include "engine/session/login_pace.h"
+#include "engine/session/pager.h"
+#include "engine/session/terminal_io.h"
 
 namespace orvik {
 

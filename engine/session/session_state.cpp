@@ -1,4 +1,4 @@
-#include "session_state.h"
+#include "engine/session/session_state.h"
 
 #include <array>
 #include <utility>

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "account_schema.h"
-#include "numbers.h"
-#include "screen_markup.h"
-#include "session.h"
-#include "vb_error.h"
+#include "engine/account/account_schema.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/vb_error.h"
+#include "engine/session/screen_markup.h"
+#include "engine/session/session.h"
 
 namespace orvik {
 namespace {

@@ -1,13 +1,13 @@
-#include "terminal.h"
+#include "engine/session/terminal.h"
 
 #include <QTimer>
 #include <chrono>
 
-#include "engine_protocol.h"
-#include "event_wait.h"
-#include "numbers.h"
-#include "screen_markup.h"
-#include "text.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/text.h"
+#include "engine/session/screen_markup.h"
+#include "protocol/engine_protocol.h"
 
 namespace orvik {
 namespace {

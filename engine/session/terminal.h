@@ -34,11 +34,11 @@
 #include <string_view>
 #include <vector>
 
-#include "event_wait.h"
-#include "status.h"
-#include "stop_switch.h"
-#include "terminal_io.h"
-#include "variant.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/status.h"
+#include "engine/functions/stop_switch.h"
+#include "engine/functions/variant.h"
+#include "engine/session/terminal_io.h"
 
 class QTimer;
 

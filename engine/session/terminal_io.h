@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "session_state.h"
+#include "engine/session/session_state.h"
 
 namespace orvik {
 

@@ -1,4 +1,4 @@
-#include "terminal_tags.h"
+#include "engine/session/terminal_tags.h"
 
 namespace orvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine_home.h"
+#include "engine/settings/engine_home.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,11 +1,11 @@
-#include "engine_settings.h"
+#include "engine/settings/engine_settings.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 
-#include "ini_file.h"
-#include "text.h"
+#include "engine/functions/text.h"
+#include "engine/settings/ini_file.h"
 
 namespace orvik {
 namespace {

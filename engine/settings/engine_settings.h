@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "setting_keys.h"
+#include "engine/settings/setting_keys.h"
 
 namespace orvik {
 

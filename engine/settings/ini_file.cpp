@@ -1,4 +1,4 @@
-#include "ini_file.h"
+#include "engine/settings/ini_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "text.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

@@ -1,6 +1,6 @@
-#include "setting_keys.h"
+#include "engine/settings/setting_keys.h"
 
-#include "ini_file.h"
+#include "engine/settings/ini_file.h"
 
 namespace orvik {
 

@@ -1,12 +1,12 @@
-#include "key_checks.h"
+#include "engine/setup/key_checks.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "datastore_kinds.h"
-#include "dialect.h"
-#include "layout.h"
-#include "text.h"
+#include "engine/datastore/dialect.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/text.h"
 
 namespace orvik {
 namespace {

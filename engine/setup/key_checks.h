@@ -17,8 +17,8 @@
 #include <functional>
 #include <string>
 
-#include "driver.h"
-#include "engine_settings.h"
+#include "engine/datastore/driver.h"
+#include "engine/settings/engine_settings.h"
 
 namespace orvik {
 

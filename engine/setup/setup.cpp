@@ -1,4 +1,4 @@
-#include "setup.h"
+#include "engine/setup/setup.h"
 
 #include <chrono>
 #include <filesystem>
@@ -7,19 +7,19 @@
 #include <set>
 #include <thread>
 
-#include "datastore_kinds.h"
-#include "driver.h"
-#include "driver_factory.h"
-#include "engine_settings.h"
-#include "home.h"
-#include "ini_file.h"
-#include "key_checks.h"
-#include "layout.h"
-#include "numbers.h"
-#include "password_hash.h"
-#include "setting_keys.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/account/password_hash.h"
+#include "engine/datastore/driver.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
+#include "engine/datastore/kinds/driver_factory.h"
+#include "engine/datastore/layout.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
+#include "engine/home/home.h"
+#include "engine/settings/engine_settings.h"
+#include "engine/settings/ini_file.h"
+#include "engine/settings/setting_keys.h"
+#include "engine/setup/key_checks.h"
 
 namespace orvik {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "program_command_line.h"
-#include "setup.h"
-#include "text.h"
+#include "common/program_command_line.h"
+#include "engine/functions/text.h"
+#include "engine/setup/setup.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "port.h"
-#include "port_parts.h"
+#include "engine/port.h"
+#include "engine/port_parts.h"
 
 namespace orvik::port_access {
 

@@ -2,7 +2,7 @@
 // released session frees its thread whatever it was waiting for, and the stop reaches
 // everything that registered with it.
 
-#include "port_host.h"
+#include "engine/host/port_host.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -10,11 +10,11 @@
 #include <mutex>
 #include <thread>
 
-#include "event_wait.h"
-#include "port_access.h"
-#include "port_test_support.h"
-#include "recording_driver.h"
-#include "stop_switch.h"
+#include "engine/datastore/recording/recording_driver.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/stop_switch.h"
+#include "engine/tests/port_access.h"
+#include "engine/tests/port_test_support.h"
 
 namespace orvik {
 namespace {

@@ -1,8 +1,8 @@
 #include <fstream>
 
-#include "port_access.h"
-#include "port_test_support.h"
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
+#include "engine/tests/port_access.h"
+#include "engine/tests/port_test_support.h"
 
 namespace orvik {
 namespace {

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "event_wait.h"
-#include "port_access.h"
-#include "port_test_support.h"
-#include "vb_error.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/vb_error.h"
+#include "engine/tests/port_access.h"
+#include "engine/tests/port_test_support.h"
 
 namespace orvik {
 namespace {

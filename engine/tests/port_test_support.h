@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "port.h"
+#include "engine/port.h"
 
 namespace orvik::test_support {
 

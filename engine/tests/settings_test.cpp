@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine_home.h"
-#include "engine_settings.h"
-#include "home.h"
-#include "ini_file.h"
+#include "engine/home/home.h"
+#include "engine/settings/engine_home.h"
+#include "engine/settings/engine_settings.h"
+#include "engine/settings/ini_file.h"
 
 namespace orvik {
 namespace {

@@ -12,13 +12,13 @@
 #include <chrono>
 #include <filesystem>
 
-#include "client_program.h"
-#include "event_wait.h"
-#include "grid_click.h"
-#include "home_query.h"
-#include "program_test_support.h"
-#include "setup.h"
-#include "state_texts.h"
+#include "client/app/client_program.h"
+#include "client/app/tests/home_query.h"
+#include "client/app/tests/program_test_support.h"
+#include "client/core/testing/state_texts.h"
+#include "client/ui/tests/grid_click.h"
+#include "engine/functions/event_wait.h"
+#include "engine/setup/setup.h"
 
 namespace orvik::client {
 namespace {

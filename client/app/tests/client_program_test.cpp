@@ -2,7 +2,7 @@
 // by key events as a user types, and ended by the engine's disconnect after OFF. Also the
 // program's command line, run as a process.
 
-#include "client_program.h"
+#include "client/app/client_program.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,16 +22,16 @@
 #include <fstream>
 #include <optional>
 
-#include "demo_home.h"
-#include "event_wait.h"
-#include "modal_helpers.h"
-#include "pick_list_window.h"
-#include "port.h"
-#include "port_access.h"
-#include "program_test_support.h"
-#include "setup.h"
-#include "state_texts.h"
-#include "user_registry.h"
+#include "client/app/tests/program_test_support.h"
+#include "client/core/testing/demo_home.h"
+#include "client/core/testing/state_texts.h"
+#include "client/ui/pick_list_window.h"
+#include "client/ui/tests/modal_helpers.h"
+#include "engine/account/user_registry.h"
+#include "engine/functions/event_wait.h"
+#include "engine/port.h"
+#include "engine/setup/setup.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik::client {
 namespace {

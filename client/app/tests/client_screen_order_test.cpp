@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window_fixture.h"
+#include "client/app/tests/window_fixture.h"
 
 namespace orvik::client::xtest {
 namespace {

@@ -6,10 +6,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "port.h"
-#include "port_access.h"
-#include "variant.h"
-#include "window_fixture.h"
+#include "client/app/tests/window_fixture.h"
+#include "engine/functions/variant.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik::client::xtest {
 namespace {

@@ -9,9 +9,9 @@
 #include <QWindow>
 #include <cctype>
 
-#include "window_fixture.h"
-#include "x_server.h"
-#include "x_window_manager.h"
+#include "client/app/tests/window_fixture.h"
+#include "client/app/tests/x_server.h"
+#include "client/app/tests/x_window_manager.h"
 
 namespace orvik::client::xtest {
 namespace {

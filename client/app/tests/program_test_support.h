@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "client_program.h"
-#include "event_wait.h"
-#include "port.h"
-#include "port_access.h"
-#include "setup.h"
+#include "client/app/client_program.h"
+#include "engine/functions/event_wait.h"
+#include "engine/port.h"
+#include "engine/setup/setup.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik::client {
 

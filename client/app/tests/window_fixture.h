@@ -33,11 +33,11 @@
 #include <string>
 #include <vector>
 
-#include "demo_home.h"
-#include "home_query.h"
-#include "setup.h"
-#include "user_registry.h"
-#include "x_driver.h"
+#include "client/app/tests/home_query.h"
+#include "client/app/tests/x_driver.h"
+#include "client/core/testing/demo_home.h"
+#include "engine/account/user_registry.h"
+#include "engine/setup/setup.h"
 
 namespace orvik::client::xtest {
 

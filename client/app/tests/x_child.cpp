@@ -1,4 +1,4 @@
-#include "x_child.h"
+#include "client/app/tests/x_child.h"
 
 #include <fcntl.h>
 #include <poll.h>

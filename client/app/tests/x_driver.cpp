@@ -1,4 +1,4 @@
-#include "x_driver.h"
+#include "client/app/tests/x_driver.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QScreen>
 
-#include "event_wait.h"
+#include "engine/functions/event_wait.h"
 
 namespace orvik::client::xtest {
 

@@ -1,4 +1,4 @@
-#include "x_server.h"
+#include "client/app/tests/x_server.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "x_child.h"
+#include "client/app/tests/x_child.h"
 
 namespace orvik::client::xtest {
 

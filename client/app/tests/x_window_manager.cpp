@@ -1,4 +1,4 @@
-#include "x_window_manager.h"
+#include "client/app/tests/x_window_manager.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "x_child.h"
+#include "client/app/tests/x_child.h"
 
 namespace orvik::client::xtest {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "setup.h"
+#include "engine/setup/setup.h"
 
 namespace orvik::client {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs.h"
+#include "client/core/monitor/dialogs.h"
 
 namespace orvik::client {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_link.h"
+#include "client/core/shell/engine_link.h"
 
 namespace orvik::client {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "event_pump.h"
+#include "client/core/base/event_pump.h"
 
 namespace orvik::client {
 

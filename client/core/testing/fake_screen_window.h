@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screen_window.h"
+#include "client/core/screen/screen_window.h"
 
 namespace orvik::client {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "connection_settings.h"
-#include "pick_list.h"
-#include "search_choice.h"
+#include "client/core/search/pick_list.h"
+#include "client/core/search/search_choice.h"
+#include "client/core/settings/connection_settings.h"
 
 namespace orvik::client {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "fake_screen_window.h"
-#include "recording_surface.h"
-#include "shell_host.h"
+#include "client/core/shell/shell_host.h"
+#include "client/core/testing/fake_screen_window.h"
+#include "client/core/testing/recording_surface.h"
 
 namespace orvik::client {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "screen_form.h"
+#include "client/core/screen/screen_form.h"
 
 namespace orvik::client {
 

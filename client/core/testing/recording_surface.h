@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal_surface.h"
+#include "client/core/screen/terminal_surface.h"
 
 namespace orvik::client {
 

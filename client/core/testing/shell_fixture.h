@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "client_functions.h"
-#include "client_shell.h"
-#include "fake_dialogs.h"
-#include "fake_engine_link.h"
-#include "fake_event_pump.h"
-#include "fake_shell_host.h"
-#include "state_texts.h"
+#include "client/core/base/client_functions.h"
+#include "client/core/shell/client_shell.h"
+#include "client/core/testing/fake_dialogs.h"
+#include "client/core/testing/fake_engine_link.h"
+#include "client/core/testing/fake_event_pump.h"
+#include "client/core/testing/fake_shell_host.h"
+#include "client/core/testing/state_texts.h"
 
 namespace orvik::client {
 

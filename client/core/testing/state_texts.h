@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "screen_states.h"
+#include "client/core/screen/screen_states.h"
 
 namespace orvik::client {
 

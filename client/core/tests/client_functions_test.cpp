@@ -1,10 +1,10 @@
 // The function library as the client uses it.
 
-#include "client_functions.h"
+#include "client/core/base/client_functions.h"
 
 #include <gtest/gtest.h>
 
-#include "date_order.h"
+#include "engine/functions/date_order.h"
 
 namespace orvik::client {
 namespace {

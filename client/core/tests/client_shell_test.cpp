@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bracket_runs.h"
-#include "colours.h"
-#include "monitor_log.h"
-#include "shell_fixture.h"
+#include "client/core/base/colours.h"
+#include "client/core/markup/bracket_runs.h"
+#include "client/core/monitor/monitor_log.h"
+#include "client/core/testing/shell_fixture.h"
 
 namespace orvik::client {
 namespace {

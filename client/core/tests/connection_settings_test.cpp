@@ -1,6 +1,6 @@
 // The connection values in the user's settings store, kept in a temporary folder.
 
-#include "connection_settings.h"
+#include "client/core/settings/connection_settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "corpus_file.h"
+#include "client/core/tests/corpus_file.h"
 
 #include <cstdio>
 

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "corpus_file.h"
-#include "demo_home.h"
-#include "engine_session_recorder.h"
-#include "setup.h"
+#include "client/core/testing/demo_home.h"
+#include "client/core/tests/corpus_file.h"
+#include "client/core/tests/engine_session_recorder.h"
+#include "engine/setup/setup.h"
 
 namespace orvik::client {
 namespace {

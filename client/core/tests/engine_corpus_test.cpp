@@ -13,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "corpus_file.h"
-#include "grid_fill.h"
-#include "reader_fixture.h"
+#include "client/core/receive/grid_fill.h"
+#include "client/core/tests/corpus_file.h"
+#include "client/core/tests/reader_fixture.h"
 
 namespace orvik::client {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "corpus_file.h"
-#include "event_wait.h"
-#include "port.h"
-#include "port_parts.h"
+#include "client/core/tests/corpus_file.h"
+#include "engine/functions/event_wait.h"
+#include "engine/port.h"
+#include "engine/port_parts.h"
 
 namespace orvik::client {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "entry_controls.h"
-#include "shell_fixture.h"
+#include "client/core/entry/entry_controls.h"
+#include "client/core/testing/shell_fixture.h"
 
 namespace orvik::client {
 namespace {

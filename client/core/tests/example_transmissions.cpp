@@ -1,4 +1,4 @@
-#include "example_transmissions.h"
+#include "client/core/tests/example_transmissions.h"
 
 namespace orvik::client {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reader_fixture.h"
+#include "client/core/tests/reader_fixture.h"
 
 namespace orvik::client {
 

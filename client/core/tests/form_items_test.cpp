@@ -1,12 +1,12 @@
 // The form item parser: new forms, refreshes and updates, as the engine's applications send
 // them.
 
-#include "form_items.h"
+#include "client/core/receive/form_items.h"
 
 #include <gtest/gtest.h>
 
-#include "reader_fixture.h"
-#include "rx_form_parse.h"
+#include "client/core/receive/rx_form_parse.h"
+#include "client/core/tests/reader_fixture.h"
 
 namespace orvik::client {
 namespace {

@@ -1,10 +1,10 @@
 // The grid fill loader: DATA rows and POSITION items into a laid-out grid.
 
-#include "grid_fill.h"
+#include "client/core/receive/grid_fill.h"
 
 #include <gtest/gtest.h>
 
-#include "reader_fixture.h"
+#include "client/core/tests/reader_fixture.h"
 
 namespace orvik::client {
 namespace {

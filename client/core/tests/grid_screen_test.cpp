@@ -13,12 +13,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "entry_controls.h"
-#include "form_keys.h"
-#include "grid_entry.h"
-#include "grid_layout.h"
-#include "shell_fixture.h"
-#include "vb_error.h"
+#include "client/core/entry/entry_controls.h"
+#include "client/core/form/form_keys.h"
+#include "client/core/grid/grid_entry.h"
+#include "client/core/grid/grid_layout.h"
+#include "client/core/testing/shell_fixture.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::client {
 namespace {

@@ -1,6 +1,6 @@
 // What a key definition's value puts in its slot.
 
-#include "key_definitions.h"
+#include "client/core/settings/key_definitions.h"
 
 #include <gtest/gtest.h>
 

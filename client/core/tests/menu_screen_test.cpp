@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "corpus_file.h"
-#include "menu_draw.h"
-#include "shell_fixture.h"
-#include "styles.h"
+#include "client/core/menu/menu_draw.h"
+#include "client/core/settings/styles.h"
+#include "client/core/testing/shell_fixture.h"
+#include "client/core/tests/corpus_file.h"
 
 namespace orvik::client {
 namespace {

@@ -1,12 +1,12 @@
 // The monitor's log: entries, the trim, the command history and what it never shows.
 
-#include "monitor_log.h"
+#include "client/core/monitor/monitor_log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "settings_parse.h"
+#include "client/core/settings/settings_parse.h"
 
 namespace orvik::client {
 namespace {

@@ -5,10 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "colours.h"
-#include "popup_picture.h"
-#include "shell_fixture.h"
-#include "vb_error.h"
+#include "client/core/base/colours.h"
+#include "client/core/screen/popup_picture.h"
+#include "client/core/testing/shell_fixture.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::client {
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "fake_dialogs.h"
-#include "functions.h"
-#include "monitor_log.h"
-#include "recording_screen_form.h"
-#include "rx_process.h"
-#include "shell_context.h"
-#include "state_texts.h"
-#include "styles.h"
+#include "client/core/monitor/monitor_log.h"
+#include "client/core/receive/rx_process.h"
+#include "client/core/screen/shell_context.h"
+#include "client/core/settings/styles.h"
+#include "client/core/testing/fake_dialogs.h"
+#include "client/core/testing/recording_screen_form.h"
+#include "client/core/testing/state_texts.h"
+#include "engine/functions/functions.h"
 
 namespace orvik::client {
 

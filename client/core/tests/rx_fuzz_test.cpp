@@ -11,11 +11,11 @@
 #include <random>
 #include <sstream>
 
-#include "corpus_file.h"
-#include "example_transmissions.h"
-#include "grid_fill.h"
-#include "reader_fixture.h"
-#include "vb_error.h"
+#include "client/core/receive/grid_fill.h"
+#include "client/core/tests/corpus_file.h"
+#include "client/core/tests/example_transmissions.h"
+#include "client/core/tests/reader_fixture.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::client {
 namespace {

@@ -1,13 +1,13 @@
 // The dispatcher: example transmissions with what each must leave, and its waits,
 // time-outs and error recovery.
 
-#include "rx_process.h"
+#include "client/core/receive/rx_process.h"
 
 #include <gtest/gtest.h>
 
-#include "example_transmissions.h"
-#include "reader_fixture.h"
-#include "vb_error.h"
+#include "client/core/tests/example_transmissions.h"
+#include "client/core/tests/reader_fixture.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::client {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "reader_fixture.h"
-#include "rx_form_parse.h"
-#include "rx_grid_process.h"
-#include "rx_popups_extract.h"
+#include "client/core/receive/rx_form_parse.h"
+#include "client/core/receive/rx_grid_process.h"
+#include "client/core/receive/rx_popups_extract.h"
+#include "client/core/tests/reader_fixture.h"
 
 namespace orvik::client {
 namespace {

@@ -1,6 +1,6 @@
 // The cleaning of received text by screen mode and by ORVIKENGINE.
 
-#include "rx_text_filter.h"
+#include "client/core/receive/rx_text_filter.h"
 
 #include <gtest/gtest.h>
 

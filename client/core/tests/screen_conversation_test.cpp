@@ -2,12 +2,12 @@
 // without a display: what it answers the engine in each state, which boxes it asks and how
 // their answers go out, the grid rows it edits, and where the form is left.
 
-#include "screen_conversation.h"
+#include "client/core/screen/screen_conversation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell_fixture.h"
+#include "client/core/testing/shell_fixture.h"
 
 namespace orvik::client {
 namespace {

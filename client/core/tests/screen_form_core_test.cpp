@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "grid_clipboard.h"
-#include "shell_fixture.h"
+#include "client/core/grid/grid_clipboard.h"
+#include "client/core/testing/shell_fixture.h"
 
 namespace orvik::client {
 namespace {

@@ -1,11 +1,11 @@
 // The screen model's tables and the grid model: bounds, growth and the grid's semantics.
 
-#include "screen_model.h"
+#include "client/core/screen/screen_model.h"
 
 #include <gtest/gtest.h>
 
-#include "grid_model.h"
-#include "vb_error.h"
+#include "client/core/screen/grid_model.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::client {
 namespace {

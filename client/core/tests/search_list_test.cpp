@@ -2,7 +2,7 @@
 // sends back (into the terminal, a form's entry, a check box, a GUIPLUS form) and what a
 // cancel sends; the search button and its dialog; the screen-form keys F2 and F11.
 
-#include "search_list.h"
+#include "client/core/search/search_list.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 #include <map>
 #include <stdexcept>
 
-#include "entry_controls.h"
-#include "fake_search_windows.h"
-#include "grid_model.h"
-#include "shell_fixture.h"
+#include "client/core/entry/entry_controls.h"
+#include "client/core/screen/grid_model.h"
+#include "client/core/testing/fake_search_windows.h"
+#include "client/core/testing/shell_fixture.h"
 
 namespace orvik::client {
 namespace {

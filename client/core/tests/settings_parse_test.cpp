@@ -1,15 +1,15 @@
 // The KEY=value syntax of settings texts and what each key does to the settings.
 
-#include "settings_parse.h"
+#include "client/core/settings/settings_parse.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "fake_dialogs.h"
-#include "monitor_log.h"
-#include "warning_outlets.h"
+#include "client/core/monitor/monitor_log.h"
+#include "client/core/monitor/warning_outlets.h"
+#include "client/core/testing/fake_dialogs.h"
 
 namespace orvik::client {
 namespace {

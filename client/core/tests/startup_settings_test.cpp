@@ -1,6 +1,6 @@
 // The settings file and the command line at start-up.
 
-#include "startup_settings.h"
+#include "client/core/settings/startup_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The separator routines and the yielding wait.
 
-#include "string_works.h"
+#include "client/core/base/string_works.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "fake_event_pump.h"
+#include "client/core/testing/fake_event_pump.h"
 
 namespace orvik::client {
 namespace {

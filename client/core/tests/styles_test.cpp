@@ -1,15 +1,15 @@
 // The built-in styles, STYLE tags and the whole-key attribute reader they use.
 
-#include "styles.h"
+#include "client/core/settings/styles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "style_parse.h"
-#include "tag_attribute.h"
-#include "vb_error.h"
+#include "client/core/markup/tag_attribute.h"
+#include "client/core/settings/style_parse.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::client {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <random>
 
-#include "colours.h"
-#include "shell_fixture.h"
-#include "terminal_charset.h"
-#include "vb_error.h"
+#include "client/core/base/colours.h"
+#include "client/core/terminal/terminal_charset.h"
+#include "client/core/testing/shell_fixture.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::client {
 namespace {

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell_fixture.h"
+#include "client/core/testing/shell_fixture.h"
 
 namespace orvik::client {
 namespace {

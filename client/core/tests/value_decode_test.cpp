@@ -1,13 +1,13 @@
 // Values as settings texts, STYLE tags and item values carry them, colours, and flags.
 
-#include "value_decode.h"
+#include "client/core/markup/value_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "colours.h"
-#include "vb_error.h"
+#include "client/core/base/colours.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::client {
 namespace {

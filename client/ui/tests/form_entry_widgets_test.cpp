@@ -2,7 +2,7 @@
 // transmission leaves, the order in which Tab and Enter validate, transmit and move the
 // focus, the Alt jumps, a function key defined by an INI tag, and the cancel button.
 
-#include "form_entry_widgets.h"
+#include "client/ui/form_entry_widgets.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "form_widget_fixture.h"
-#include "typed_text.h"
+#include "client/core/screen/typed_text.h"
+#include "client/ui/tests/form_widget_fixture.h"
 
 namespace orvik::client {
 namespace {

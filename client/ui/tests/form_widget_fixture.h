@@ -8,9 +8,9 @@
 #include <QKeyEvent>
 #include <string>
 
-#include "rx_process.h"
-#include "screen_form_widget.h"
-#include "shell_fixture.h"
+#include "client/core/receive/rx_process.h"
+#include "client/core/testing/shell_fixture.h"
+#include "client/ui/screen_form_widget.h"
 
 namespace orvik::client {
 

@@ -3,7 +3,7 @@
 // mouse and keys that sends the GUIPLUS cell reply, the scroll bar that keeps the heading
 // row, the row buttons, and a screenshot of the form.
 
-#include "grid_widget.h"
+#include "client/ui/grid_widget.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <QMouseEvent>
 #include <filesystem>
 
-#include "form_widget_fixture.h"
-#include "grid_click.h"
-#include "widget_look.h"
+#include "client/ui/tests/form_widget_fixture.h"
+#include "client/ui/tests/grid_click.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 namespace {

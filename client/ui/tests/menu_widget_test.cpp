@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "popup_window.h"
-#include "rx_process.h"
-#include "screen_form_widget.h"
-#include "shell_fixture.h"
-#include "twips.h"
-#include "type_ahead.h"
-#include "typed_text.h"
-#include "widget_look.h"
+#include "client/core/base/twips.h"
+#include "client/core/receive/rx_process.h"
+#include "client/core/screen/typed_text.h"
+#include "client/core/testing/shell_fixture.h"
+#include "client/ui/popup_window.h"
+#include "client/ui/screen_form_widget.h"
+#include "client/ui/type_ahead.h"
+#include "client/ui/widget_look.h"
 
 namespace orvik::client {
 namespace {

@@ -2,7 +2,7 @@
 // lines, the rest as Latin-1), the keys it hands to the core, its header labels, its option
 // menu; and the monitor window.
 
-#include "screen_form_widget.h"
+#include "client/ui/screen_form_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@
 #include <QPainter>
 #include <filesystem>
 
-#include "fake_print_backend.h"
-#include "modal_helpers.h"
-#include "markup.h"
-#include "monitor_window.h"
-#include "numbers.h"
-#include "shell_fixture.h"
-#include "widget_look.h"
+#include "client/core/markup/markup.h"
+#include "client/core/testing/shell_fixture.h"
+#include "client/ui/monitor_window.h"
+#include "client/ui/tests/modal_helpers.h"
+#include "client/ui/widget_look.h"
+#include "engine/functions/numbers.h"
+#include "engine/print/fake_print_backend.h"
 
 namespace orvik::client {
 namespace {

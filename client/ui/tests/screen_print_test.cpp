@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
-#include "screen_form_widget.h"
-#include "shell_fixture.h"
+#include "client/core/testing/shell_fixture.h"
+#include "client/ui/screen_form_widget.h"
 
 namespace orvik::client {
 namespace {

@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "connection_dialog.h"
-#include "fake_print_backend.h"
-#include "modal_helpers.h"
-#include "monitor_window.h"
-#include "pick_list_window.h"
-#include "search_choice_dialog.h"
-#include "shell_fixture.h"
-#include "twips.h"
+#include "client/core/base/twips.h"
+#include "client/core/testing/shell_fixture.h"
+#include "client/ui/connection_dialog.h"
+#include "client/ui/monitor_window.h"
+#include "client/ui/pick_list_window.h"
+#include "client/ui/search_choice_dialog.h"
+#include "client/ui/tests/modal_helpers.h"
+#include "engine/print/fake_print_backend.h"
 
 namespace orvik::client {
 namespace {

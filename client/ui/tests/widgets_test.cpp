@@ -14,10 +14,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "about.h"
-#include "modal_helpers.h"
-#include "widget_dialogs.h"
-#include "widget_top_most.h"
+#include "client/core/monitor/about.h"
+#include "client/ui/tests/modal_helpers.h"
+#include "client/ui/widget_dialogs.h"
+#include "client/ui/widget_top_most.h"
 
 namespace orvik::client {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "program_check.h"
-#include "source_files.h"
+#include "converter/core/source_files.h"
+#include "converter/tests/corpus_check/program_check.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "program_check.h"
+#include "converter/tests/corpus_check/program_check.h"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 #include <string_view>
 
-#include "line_splitter.h"
-#include "statement_translator.h"
-#include "text_rules.h"
+#include "converter/core/line_splitter.h"
+#include "converter/core/statement_translator.h"
+#include "converter/core/text_rules.h"
 
 namespace orvik::massage::corpus {
 namespace {

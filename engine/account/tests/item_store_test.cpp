@@ -1,12 +1,12 @@
 // The item store and the lock table on a recording driver, without a login or a port: the
 // statements they send and the outcomes they report.
 
-#include "item_store.h"
+#include "engine/account/item_store.h"
 
 #include <gtest/gtest.h>
 
-#include "lock_table.h"
-#include "recording_driver.h"
+#include "engine/account/lock_table.h"
+#include "engine/datastore/recording/recording_driver.h"
 
 namespace orvik {
 namespace {

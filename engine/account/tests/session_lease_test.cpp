@@ -2,7 +2,7 @@
 // server: a renewing session is never judged gone, one that stands still is, after its whole
 // lease; a session that cannot renew gives its lease up before anyone may judge it gone.
 
-#include "session_lease.h"
+#include "engine/account/session_lease.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <mutex>
 #include <thread>
 
-#include "recording_driver.h"
-#include "server_list.h"
-#include "session_table.h"
-#include "vb_error.h"
+#include "engine/account/session_table.h"
+#include "engine/datastore/recording/recording_driver.h"
+#include "engine/datastore/server_list.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

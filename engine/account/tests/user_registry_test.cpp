@@ -1,7 +1,7 @@
 // The user registry's lines of processes that ended go at the next registration's prune,
 // all of them at once, and nothing else does.
 
-#include "user_registry.h"
+#include "engine/account/user_registry.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -11,15 +11,15 @@
 #include <set>
 #include <thread>
 
-#include "console_test_support.h"
-#include "counter_process.h"
-#include "datastore_home.h"
-#include "ini_file.h"
-#include "layout.h"
-#include "mariadb/tests/mariadb_test_server.h"
-#include "mariadb/tests/test_site.h"
-#include "port_access.h"
-#include "relay_server.h"
+#include "engine/console/relay_server.h"
+#include "engine/console/tests/console_test_support.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
+#include "engine/datastore/mariadb/tests/test_site.h"
+#include "engine/datastore/tests/counter_process.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/settings/ini_file.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik::console {
 namespace {

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <set>
 
-#include "../../tests/process_probe.h"
-#include "console_test_support.h"
-#include "driver.h"
-#include "port.h"
-#include "port_access.h"
-#include "setup.h"
-#include "user_registry.h"
+#include "engine/account/user_registry.h"
+#include "engine/console/tests/console_test_support.h"
+#include "engine/datastore/driver.h"
+#include "engine/port.h"
+#include "engine/setup/setup.h"
+#include "engine/tests/port_access.h"
+#include "engine/tests/process_probe.h"
 
 namespace orvik::console {
 namespace {

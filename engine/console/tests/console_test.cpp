@@ -1,11 +1,11 @@
-#include "console.h"
+#include "engine/console/console.h"
 
 #include <QTcpServer>
 #include <fstream>
 
-#include "console_test_support.h"
-#include "ini_file.h"
-#include "port_parts.h"
+#include "engine/console/tests/console_test_support.h"
+#include "engine/port_parts.h"
+#include "engine/settings/ini_file.h"
 
 namespace orvik::console {
 namespace {

@@ -1,8 +1,8 @@
 // Helpers for the console's tests: a private engine home, dialogs that record what they are
 // asked, TCP clients on the loopback address, and session programs run on a port's thread.
 
-#ifndef ORVIK_CONSOLE_TESTS_CONSOLE_TEST_SUPPORT_H_
-#define ORVIK_CONSOLE_TESTS_CONSOLE_TEST_SUPPORT_H_
+#ifndef ORVIK_ENGINE_CONSOLE_TESTS_CONSOLE_TEST_SUPPORT_H_
+#define ORVIK_ENGINE_CONSOLE_TESTS_CONSOLE_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "console_dialogs.h"
-#include "event_wait.h"
-#include "port.h"
+#include "engine/console/console_dialogs.h"
+#include "engine/functions/event_wait.h"
+#include "engine/port.h"
 
 namespace orvik::console::test {
 
@@ -185,4 +185,4 @@ class Journal {
 
 }  // namespace orvik::console::test
 
-#endif  // ORVIK_CONSOLE_TESTS_CONSOLE_TEST_SUPPORT_H_
+#endif  // ORVIK_ENGINE_CONSOLE_TESTS_CONSOLE_TEST_SUPPORT_H_

@@ -1,4 +1,4 @@
-#include "console_window.h"
+#include "engine/console/console_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console_test_support.h"
-#include "ini_file.h"
+#include "engine/console/tests/console_test_support.h"
+#include "engine/settings/ini_file.h"
 
 namespace orvik::console {
 namespace {

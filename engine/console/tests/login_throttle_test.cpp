@@ -1,4 +1,4 @@
-#include "login_throttle.h"
+#include "engine/console/login_throttle.h"
 
 #include <gtest/gtest.h>
 

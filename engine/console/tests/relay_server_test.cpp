@@ -1,4 +1,4 @@
-#include "relay_server.h"
+#include "engine/console/relay_server.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,7 +17,7 @@
 #include <random>
 #include <thread>
 
-#include "console_test_support.h"
+#include "engine/console/tests/console_test_support.h"
 
 namespace orvik::console {
 namespace {

@@ -13,11 +13,11 @@
 #include <map>
 #include <thread>
 
-#include "console_test_support.h"
-#include "datastore_home.h"
-#include "ini_file.h"
-#include "port_access.h"
-#include "relay_server.h"
+#include "engine/console/relay_server.h"
+#include "engine/console/tests/console_test_support.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/settings/ini_file.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik::console {
 namespace {

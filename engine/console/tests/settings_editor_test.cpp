@@ -3,10 +3,10 @@
 #include <sstream>
 #include <tuple>
 
-#include "console_settings.h"
-#include "console_test_support.h"
-#include "engine_settings.h"
-#include "ini_file.h"
+#include "engine/console/console_settings.h"
+#include "engine/console/tests/console_test_support.h"
+#include "engine/settings/engine_settings.h"
+#include "engine/settings/ini_file.h"
 
 namespace orvik::console {
 namespace {

@@ -1,7 +1,7 @@
 // The relay's deadlines: met earliest first and never for a slot that was freed or a deadline
 // that was moved.
 
-#include "slot_deadlines.h"
+#include "engine/console/slot_deadlines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "telnet_filter.h"
+#include "engine/console/telnet_filter.h"
 
 #include <gtest/gtest.h>
 

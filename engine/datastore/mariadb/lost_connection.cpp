@@ -1,4 +1,4 @@
-#include "lost_connection.h"
+#include "engine/datastore/mariadb/lost_connection.h"
 
 #include <errmsg.h>
 #include <mysqld_error.h>
@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "driver.h"
-#include "text.h"
+#include "engine/datastore/driver.h"
+#include "engine/functions/text.h"
 
 namespace orvik::mariadb_internal {
 

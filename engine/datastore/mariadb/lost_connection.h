@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::mariadb_internal {
 

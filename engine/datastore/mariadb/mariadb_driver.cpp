@@ -1,4 +1,4 @@
-#include "mariadb_driver.h"
+#include "engine/datastore/mariadb/mariadb_driver.h"
 
 #include <errmsg.h>
 #include <fcntl.h>
@@ -12,12 +12,12 @@
 #include <optional>
 #include <utility>
 
-#include "layout.h"
-#include "lost_connection.h"
-#include "scoped_flag.h"
-#include "server_list.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/mariadb/lost_connection.h"
+#include "engine/datastore/server_list.h"
+#include "engine/functions/scoped_flag.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

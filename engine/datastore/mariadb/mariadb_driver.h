@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver.h"
+#include "engine/datastore/driver.h"
 
 namespace orvik {
 

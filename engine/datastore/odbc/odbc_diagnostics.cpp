@@ -1,6 +1,6 @@
-#include "odbc_diagnostics.h"
+#include "engine/datastore/odbc/odbc_diagnostics.h"
 
-#include "driver.h"
+#include "engine/datastore/driver.h"
 
 namespace orvik {
 

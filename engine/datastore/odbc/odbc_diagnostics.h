@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

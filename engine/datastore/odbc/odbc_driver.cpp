@@ -1,4 +1,4 @@
-#include "odbc_driver.h"
+#include "engine/datastore/odbc/odbc_driver.h"
 
 #include <dlfcn.h>
 #include <sql.h>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <utility>
 
-#include "odbc_diagnostics.h"
-#include "vb_error.h"
+#include "engine/datastore/odbc/odbc_diagnostics.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

@@ -1,9 +1,9 @@
-#include "recording_driver.h"
+#include "engine/datastore/recording/recording_driver.h"
 
 #include <stdexcept>
 #include <utility>
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

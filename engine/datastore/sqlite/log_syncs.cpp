@@ -1,9 +1,9 @@
-#include "log_syncs.h"
+#include "engine/datastore/sqlite/log_syncs.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "file_shared.h"
+#include "engine/datastore/sqlite/file_shared.h"
 
 namespace orvik::sqlite_detail {
 

@@ -1,9 +1,9 @@
-#include "sqlite_accounts.h"
+#include "engine/datastore/sqlite/sqlite_accounts.h"
 
 #include <filesystem>
 
-#include "sqlite_driver.h"
-#include "vb_error.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

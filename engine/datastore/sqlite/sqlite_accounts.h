@@ -5,7 +5,7 @@
 #ifndef ORVIK_ENGINE_DATASTORE_SQLITE_SQLITE_ACCOUNTS_H_
 #define ORVIK_ENGINE_DATASTORE_SQLITE_SQLITE_ACCOUNTS_H_
 
-#include "account_space.h"
+#include "engine/datastore/account_space.h"
 
 namespace orvik {
 

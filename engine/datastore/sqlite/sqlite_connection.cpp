@@ -1,4 +1,4 @@
-#include "sqlite_connection.h"
+#include "engine/datastore/sqlite/sqlite_connection.h"
 
 #include <sys/stat.h>
 
@@ -12,11 +12,11 @@
 #include <thread>
 #include <utility>
 
-#include "layout.h"
-#include "sqlite_driver.h"
-#include "sqlite_locks_file.h"
-#include "system_tables.h"
-#include "text.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
+#include "engine/datastore/sqlite/sqlite_locks_file.h"
+#include "engine/datastore/system_tables.h"
+#include "engine/functions/text.h"
 
 namespace orvik::sqlite_detail {
 

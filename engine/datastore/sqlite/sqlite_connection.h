@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver.h"
-#include "log_syncs.h"
-#include "vb_error.h"
-#include "write_turns.h"
+#include "engine/datastore/driver.h"
+#include "engine/datastore/sqlite/log_syncs.h"
+#include "engine/datastore/sqlite/write_turns.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::sqlite_detail {
 

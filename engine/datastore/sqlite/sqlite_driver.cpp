@@ -1,4 +1,4 @@
-#include "sqlite_driver.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,11 +12,11 @@
 #include <system_error>
 #include <utility>
 
-#include "layout.h"
-#include "sqlite_connection.h"
-#include "sqlite_locks_file.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/sqlite/sqlite_connection.h"
+#include "engine/datastore/sqlite/sqlite_locks_file.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 

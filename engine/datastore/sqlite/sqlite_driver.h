@@ -52,7 +52,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver.h"
+#include "engine/datastore/driver.h"
 
 struct sqlite3;
 

@@ -1,4 +1,4 @@
-#include "sqlite_locks_file.h"
+#include "engine/datastore/sqlite/sqlite_locks_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <string>
 
-#include "dialect_kinds.h"
-#include "layout.h"
-#include "sqlite_connection.h"
-#include "text.h"
-#include "this_boot.h"
-#include "vb_error.h"
+#include "engine/datastore/dialect_kinds.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/sqlite/sqlite_connection.h"
+#include "engine/datastore/this_boot.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::sqlite_detail {
 namespace {

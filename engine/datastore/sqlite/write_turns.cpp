@@ -1,6 +1,6 @@
-#include "write_turns.h"
+#include "engine/datastore/sqlite/write_turns.h"
 
-#include "file_shared.h"
+#include "engine/datastore/sqlite/file_shared.h"
 
 namespace orvik::sqlite_detail {
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "port.h"
-#include "port_access.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace {
 

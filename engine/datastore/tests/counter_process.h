@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "datastore_home.h"
-#include "port.h"
-#include "text.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/text.h"
+#include "engine/port.h"
 
 namespace orvik::test_support {
 

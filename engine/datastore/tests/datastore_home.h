@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "ini_file.h"
-#include "port.h"
-#include "port_access.h"
-#include "setup.h"
+#include "engine/port.h"
+#include "engine/settings/ini_file.h"
+#include "engine/setup/setup.h"
+#include "engine/tests/port_access.h"
 
 #ifdef ORVIK_TEST_MARIADB
-#include "mariadb/tests/mariadb_test_server.h"
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
 #endif
 
 // The datastore of a test program: the embedded store unless the program is built for a

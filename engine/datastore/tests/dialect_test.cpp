@@ -1,11 +1,11 @@
 // What each datastore's dialect answers: names, quoting, the statements that differ, and
 // where a port reaches the system account's tables.
 
-#include "dialect.h"
+#include "engine/datastore/dialect.h"
 
 #include <gtest/gtest.h>
 
-#include "datastore_kinds.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
 
 namespace orvik {
 namespace {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "counter_process.h"
-#include "datastore_home.h"
-#include "layout.h"
-#include "port.h"
-#include "port_access.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/tests/counter_process.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_variable.h"
+#include "engine/datastore/file_variable.h"
 
 #include <gtest/gtest.h>
 

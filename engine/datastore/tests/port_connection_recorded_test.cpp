@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver_factory.h"
-#include "port.h"
-#include "port_access.h"
-#include "recording_driver.h"
+#include "engine/datastore/kinds/driver_factory.h"
+#include "engine/datastore/recording/recording_driver.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

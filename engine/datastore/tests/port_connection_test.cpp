@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "datastore_home.h"
-#include "layout.h"
-#include "password_hash.h"
-#include "port.h"
-#include "port_access.h"
-#include "sqlite_driver.h"
-#include "vb_error.h"
+#include "engine/account/password_hash.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/vb_error.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

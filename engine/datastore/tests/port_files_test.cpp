@@ -1,10 +1,10 @@
 // Files and raw items on a real datastore; built once for the embedded store and once for
 // the private MariaDB server.
 
-#include "datastore_home.h"
-#include "layout.h"
-#include "port.h"
-#include "port_access.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

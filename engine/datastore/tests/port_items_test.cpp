@@ -1,14 +1,14 @@
 // Item members, locks and the write check with two ports on one datastore; built once for
 // the embedded store and once for the private MariaDB server.
 
-#include "counter_process.h"
-#include "datastore_home.h"
-#include "event_wait.h"
-#include "layout.h"
-#include "lock_table.h"
-#include "port.h"
-#include "port_access.h"
-#include "session_table.h"
+#include "engine/account/lock_table.h"
+#include "engine/account/session_table.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/tests/counter_process.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/event_wait.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

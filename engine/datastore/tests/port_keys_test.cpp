@@ -3,10 +3,10 @@
 // (accents, the marks); table names work in any case. Built once for the embedded store and
 // once for each private MariaDB server.
 
-#include "datastore_home.h"
-#include "layout.h"
-#include "port.h"
-#include "port_access.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

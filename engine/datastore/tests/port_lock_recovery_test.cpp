@@ -6,14 +6,14 @@
 #include <QElapsedTimer>
 #include <thread>
 
-#include "counter_process.h"
-#include "datastore_home.h"
-#include "home.h"
-#include "layout.h"
-#include "lock_holders.h"
-#include "port.h"
-#include "port_access.h"
-#include "vb_error.h"
+#include "engine/account/lock_holders.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/tests/counter_process.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/vb_error.h"
+#include "engine/home/home.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

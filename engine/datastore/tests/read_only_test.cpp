@@ -3,11 +3,11 @@
 // read-only setting (what it wrote there would stop the replication). On a private server of
 // its own, which the tests make read-only and back.
 
-#include "datastore_home.h"
-#include "layout.h"
-#include "mariadb/tests/mariadb_test_server.h"
-#include "port_access.h"
-#include "vb_error.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/vb_error.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

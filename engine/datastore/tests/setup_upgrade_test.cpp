@@ -3,9 +3,9 @@
 // what the engine needs now, once, and changes nothing when run again. On a server of its
 // own, whose system account the test changes.
 
-#include "datastore_home.h"
-#include "mariadb/tests/mariadb_test_server.h"
-#include "port_access.h"
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

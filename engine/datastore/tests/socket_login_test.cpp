@@ -5,10 +5,10 @@
 
 #include <unistd.h>
 
-#include "datastore_home.h"
-#include "ini_file.h"
-#include "mariadb/tests/mariadb_test_server.h"
-#include "port_access.h"
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/settings/ini_file.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "datastore_home.h"
-#include "layout.h"
-#include "port.h"
-#include "port_access.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

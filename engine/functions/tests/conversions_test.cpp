@@ -4,8 +4,8 @@
 #include <ctime>
 #include <string>
 
-#include "date_text.h"
-#include "functions.h"
+#include "engine/functions/date_text.h"
+#include "engine/functions/functions.h"
 
 namespace orvik {
 namespace {

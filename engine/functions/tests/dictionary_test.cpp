@@ -1,9 +1,9 @@
-#include "dictionary.h"
+#include "engine/functions/dictionary.h"
 
 #include <gtest/gtest.h>
 
-#include "error_number.h"
-#include "vb_error.h"
+#include "engine/functions/tests/error_number.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "error_number.h"
-#include "functions.h"
-#include "vb_error.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/tests/error_number.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "error_number.h"
-#include "functions.h"
-#include "vb_error.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/tests/error_number.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -1,9 +1,9 @@
 // The number of the VbError a call raises, or 0 when it raises none.
 
-#ifndef ORVIK_FUNCTIONS_TESTS_ERROR_NUMBER_H_
-#define ORVIK_FUNCTIONS_TESTS_ERROR_NUMBER_H_
+#ifndef ORVIK_ENGINE_FUNCTIONS_TESTS_ERROR_NUMBER_H_
+#define ORVIK_ENGINE_FUNCTIONS_TESTS_ERROR_NUMBER_H_
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::test_support {
 
@@ -18,4 +18,4 @@ inline int ErrorNumber(auto&& call) {
 
 }  // namespace orvik::test_support
 
-#endif  // ORVIK_FUNCTIONS_TESTS_ERROR_NUMBER_H_
+#endif  // ORVIK_ENGINE_FUNCTIONS_TESTS_ERROR_NUMBER_H_

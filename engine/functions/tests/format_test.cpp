@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "functions.h"
+#include "engine/functions/functions.h"
 
 namespace orvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "status.h"
+#include "engine/functions/status.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include <random>
 #include <string>
 
-#include "date_order.h"
-#include "functions.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/date_order.h"
+#include "engine/functions/functions.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -1,12 +1,12 @@
-#include "variant.h"
+#include "engine/functions/variant.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "error_number.h"
-#include "numbers.h"
-#include "vb_error.h"
+#include "engine/functions/numbers.h"
+#include "engine/functions/tests/error_number.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

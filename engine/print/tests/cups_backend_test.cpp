@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "print_backend.h"
+#include "engine/print/print_backend.h"
 
 namespace orvik {
 namespace {

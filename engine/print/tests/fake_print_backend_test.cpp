@@ -1,7 +1,7 @@
 // The fake print backend records what the engine prints, under the same rules as the real
 // one, so that engine tests can rely on it.
 
-#include "fake_print_backend.h"
+#include "engine/print/fake_print_backend.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

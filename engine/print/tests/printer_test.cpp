@@ -1,14 +1,14 @@
 // A session's printer on the fake backend, without a session: what goes to the terminal,
 // to print hold, to raw devices and to printer objects, and what a close leaves behind.
 
-#include "printer.h"
+#include "engine/print/printer.h"
 
 #include <gtest/gtest.h>
 
-#include "error_number.h"
-#include "fake_print_backend.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/tests/error_number.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
+#include "engine/print/fake_print_backend.h"
 
 namespace orvik {
 namespace {

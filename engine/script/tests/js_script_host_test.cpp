@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "script_host.h"
-#include "script_test_object.h"
+#include "engine/script/script_host.h"
+#include "engine/script/tests/script_test_object.h"
 
 namespace orvik {
 namespace {

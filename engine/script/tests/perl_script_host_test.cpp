@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <fstream>
 
-#include "../../tests/process_probe.h"
-#include "script_host.h"
-#include "script_test_object.h"
+#include "engine/script/script_host.h"
+#include "engine/script/tests/script_test_object.h"
+#include "engine/tests/process_probe.h"
 
 namespace orvik {
 namespace {

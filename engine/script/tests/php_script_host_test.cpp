@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "script_host.h"
-#include "script_test_object.h"
+#include "engine/script/script_host.h"
+#include "engine/script/tests/script_test_object.h"
 
 namespace orvik {
 namespace {

@@ -1,6 +1,6 @@
 // Plugins: only what plugins.ini registers is loaded, by the path written there.
 
-#include "plugin_host.h"
+#include "engine/script/plugin_host.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

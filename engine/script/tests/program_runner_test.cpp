@@ -1,7 +1,7 @@
 // The program runner alone, without a port: a catalog of its own, an object standing for the
 // port, and a session end that the test watches.
 
-#include "program_runner.h"
+#include "engine/script/program_runner.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "event_wait.h"
-#include "script_test_object.h"
-#include "vb_error.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/tests/script_test_object.h"
 
 namespace orvik {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "event_wait.h"
-#include "script_host.h"
-#include "vb_error.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/script_host.h"
 
 namespace orvik {
 namespace {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "dispatch.h"
-#include "script_host.h"
-#include "vb_error.h"
+#include "engine/functions/dispatch.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/script_host.h"
 
 namespace orvik::test_support {
 

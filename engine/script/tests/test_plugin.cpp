@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "orvik_plugin.h"
-#include "text.h"
-#include "vb_error.h"
+#include "engine/functions/text.h"
+#include "engine/functions/vb_error.h"
+#include "engine/script/orvik_plugin.h"
 
 namespace {
 

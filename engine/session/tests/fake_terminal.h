@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "session_state.h"
-#include "terminal_io.h"
+#include "engine/session/session_state.h"
+#include "engine/session/terminal_io.h"
 
 namespace orvik::test_support {
 

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "datastore_home.h"
-#include "port.h"
-#include "port_access.h"
-#include "session_test_support.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/port.h"
+#include "engine/session/tests/session_test_support.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

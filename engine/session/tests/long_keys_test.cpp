@@ -3,9 +3,9 @@
 // brings up to date; nothing is cut and no item replaced. On the embedded store and on the
 // private MariaDB server.
 
-#include "datastore_home.h"
-#include "port_access.h"
-#include "session_test_support.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/session/tests/session_test_support.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

@@ -1,15 +1,15 @@
 // The pager against a fake record set and a fake terminal: pages of a character terminal,
 // forms of the graphical client, the keys that turn them, and stored markers shown.
 
-#include "pager.h"
+#include "engine/session/pager.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "fake_terminal.h"
-#include "screen_markup.h"
-#include "vb_error.h"
+#include "engine/functions/vb_error.h"
+#include "engine/session/screen_markup.h"
+#include "engine/session/tests/fake_terminal.h"
 
 namespace orvik {
 namespace {

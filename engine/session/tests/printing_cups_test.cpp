@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "port.h"
+#include "engine/port.h"
 
 namespace orvik {
 namespace {

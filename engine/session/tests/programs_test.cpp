@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "datastore_home.h"
-#include "event_wait.h"
-#include "port.h"
-#include "port_access.h"
-#include "vb_error.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/event_wait.h"
+#include "engine/functions/vb_error.h"
+#include "engine/port.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

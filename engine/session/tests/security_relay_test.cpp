@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "console_test_support.h"
-#include "relay_server.h"
-#include "setup.h"
+#include "engine/console/relay_server.h"
+#include "engine/console/tests/console_test_support.h"
+#include "engine/setup/setup.h"
 
 namespace orvik::console {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <unistd.h>
 
-#include "datastore_home.h"
-#include "lock_holders.h"
-#include "password_hash.h"
-#include "port.h"
-#include "port_access.h"
-#include "session_test_support.h"
+#include "engine/account/lock_holders.h"
+#include "engine/account/password_hash.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/port.h"
+#include "engine/session/tests/session_test_support.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "datastore_home.h"
-#include "fake_print_backend.h"
-#include "port.h"
-#include "port_access.h"
-#include "vb_error.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/vb_error.h"
+#include "engine/port.h"
+#include "engine/print/fake_print_backend.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
-#include "datastore_home.h"
-#include "mariadb/tests/mariadb_test_server.h"
-#include "mariadb_driver.h"
-#include "session_test_support.h"
-#include "vb_error.h"
+#include "engine/datastore/mariadb/mariadb_driver.h"
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/vb_error.h"
+#include "engine/session/tests/session_test_support.h"
 
 namespace orvik {
 namespace {

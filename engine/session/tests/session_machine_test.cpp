@@ -7,13 +7,13 @@
 
 #include <filesystem>
 
-#include "fake_print_backend.h"
-#include "fake_terminal.h"
-#include "password_hash.h"
-#include "recording_driver.h"
-#include "screen_markup.h"
-#include "session.h"
-#include "user_registry.h"
+#include "engine/account/password_hash.h"
+#include "engine/account/user_registry.h"
+#include "engine/datastore/recording/recording_driver.h"
+#include "engine/print/fake_print_backend.h"
+#include "engine/session/screen_markup.h"
+#include "engine/session/session.h"
+#include "engine/session/tests/fake_terminal.h"
 
 namespace orvik {
 namespace {

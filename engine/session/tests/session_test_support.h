@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "port.h"
+#include "engine/port.h"
 
 namespace orvik::test_support {
 

@@ -1,11 +1,11 @@
 // TCL verbs, paging and the query forms, typed at a terminal as a user would; on the
 // embedded store and on the private MariaDB server.
 
-#include "datastore_home.h"
-#include "port.h"
-#include "port_access.h"
-#include "session_test_support.h"
-#include "vb_error.h"
+#include "engine/datastore/tests/datastore_home.h"
+#include "engine/functions/vb_error.h"
+#include "engine/port.h"
+#include "engine/session/tests/session_test_support.h"
+#include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {

@@ -1,7 +1,7 @@
 // The terminal alone, without a port: its state as hosts read it, where output goes, how
 // typed input is filed, and the waits of a reading program and of Execute.
 
-#include "terminal.h"
+#include "engine/session/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <chrono>
 #include <thread>
 
-#include "event_wait.h"
-#include "screen_markup.h"
+#include "engine/functions/event_wait.h"
+#include "engine/session/screen_markup.h"
 
 namespace orvik {
 namespace {

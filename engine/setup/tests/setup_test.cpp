@@ -1,4 +1,4 @@
-#include "setup.h"
+#include "engine/setup/setup.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver_factory.h"
-#include "engine_settings.h"
-#include "password_hash.h"
-#include "sqlite_driver.h"
+#include "engine/account/password_hash.h"
+#include "engine/datastore/kinds/driver_factory.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
+#include "engine/settings/engine_settings.h"
 
 namespace orvik {
 namespace {

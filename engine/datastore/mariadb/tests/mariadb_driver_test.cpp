@@ -1,4 +1,4 @@
-#include "mariadb_driver.h"
+#include "engine/datastore/mariadb/mariadb_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "mariadb_test_server.h"
-#include "vb_error.h"
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

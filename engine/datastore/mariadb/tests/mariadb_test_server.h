@@ -25,8 +25,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver.h"
-#include "test_server_address.h"
+#include "engine/datastore/driver.h"
+#include "engine/datastore/mariadb/tests/test_server_address.h"
 
 namespace orvik::mariadb_test {
 

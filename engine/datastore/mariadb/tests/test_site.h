@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "mariadb_test_server.h"
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
 
 namespace orvik::mariadb_test {
 

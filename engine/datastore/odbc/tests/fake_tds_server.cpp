@@ -1,4 +1,4 @@
-#include "fake_tds_server.h"
+#include "engine/datastore/odbc/tests/fake_tds_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "odbc_driver.h"
+#include "engine/datastore/odbc/odbc_driver.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fake_tds_server.h"
-#include "odbc_diagnostics.h"
-#include "vb_error.h"
+#include "engine/datastore/odbc/odbc_diagnostics.h"
+#include "engine/datastore/odbc/tests/fake_tds_server.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

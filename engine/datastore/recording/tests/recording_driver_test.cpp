@@ -1,12 +1,12 @@
-#include "recording_driver.h"
+#include "engine/datastore/recording/recording_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "server_guard.h"
-#include "system_tables.h"
-#include "vb_error.h"
+#include "engine/datastore/server_guard.h"
+#include "engine/datastore/system_tables.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "sqlite_driver.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
 
 namespace orvik::sqlite_detail {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "driver_home_test.h"
-#include "shim_vfs.h"
-#include "sqlite_driver.h"
-#include "vb_error.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
+#include "engine/datastore/sqlite/tests/driver_home_test.h"
+#include "engine/datastore/sqlite/tests/shim_vfs.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::sqlite_detail {
 namespace {

@@ -1,7 +1,7 @@
 // The embedded store's accounts as the engine's sentences and the set-up see them: files of
 // the home, the item locks' file among them but none of them.
 
-#include "sqlite_accounts.h"
+#include "engine/datastore/sqlite/sqlite_accounts.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "sqlite_driver.h"
-#include "vb_error.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "sqlite_driver.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "layout.h"
-#include "system_tables.h"
-#include "vb_error.h"
+#include "engine/datastore/layout.h"
+#include "engine/datastore/system_tables.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "write_turns.h"
+#include "engine/datastore/sqlite/write_turns.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "driver_home_test.h"
-#include "sqlite_driver.h"
-#include "vb_error.h"
+#include "engine/datastore/sqlite/sqlite_driver.h"
+#include "engine/datastore/sqlite/tests/driver_home_test.h"
+#include "engine/functions/vb_error.h"
 
 namespace orvik::sqlite_detail {
 namespace {

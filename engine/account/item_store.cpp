@@ -57,51 +57,57 @@ Status ItemStore::Read(Variant& out, const Variant& fileVariable, const Variant&
 
 Status ItemStore::Write(const std::string& fileVariable, const std::string& id, bool keepLock,
                         const std::function<Status()>& write,
-                        const std::function<Status(const std::string& key, bool claim)>&
-                            writeReleasing) {
+                        const WriteReleasing& writeReleasing) {
   const std::string tablePart(TablePartOf(fileVariable));
   const std::string key = LockTable::Key(tablePart, id);
   const bool transactional = locks_.Transactional();
+  // The first way that fits:
+  //  - a plain write (its lock not kept, no copy to check it against) of an item this port
+  //    did not lock, where the locks are transactional: ClaimingWrite;
+  //  - a plain write of an item this port locked, where the locks combine with the items:
+  //    ReleasingWrite;
+  //  - where the locks are transactional: TransactionalWrite;
+  //  - otherwise: LockedWrite.
+  // A way of one statement that meets a lock row it cannot judge ("[920]") hands the write on
+  // to the next; ReleasingWrite only where the locks are not transactional.
   if (transactional && !keepLock && writeReleasing && !locks_.Took(key) &&
       !CopyKept(tablePart, id)) {
-    // A plain write of an item nobody locked: the lock taken for it, the write and the
-    // release as one statement. A lock row there already (whosever it is) is looked at below.
-    const Status written = writeReleasing(key, true);
-    if (!written.Is(dberr::kLockedByAnother)) return written;
+    if (std::optional<Status> written = ClaimingWrite(key, writeReleasing)) return *written;
   }
   if (!keepLock && writeReleasing && locks_.Took(key) && !CopyKept(tablePart, id) &&
       locks_.CombinesWithItems()) {
-    // The end of a read for update, a change and this write: the write, its look at the lock
-    // and the release go as one statement, a round trip to a server where they took three.
-    Status written;
-    try {
-      written = writeReleasing(key, false);
-    } catch (...) {
-      locks_.ReleaseKey(key);
-      throw;
-    }
-    // A lock no longer this port's refuses the write in a transaction; otherwise it is looked
-    // at as any write does below, which also frees the lock of a holder that is gone.
-    if (transactional || !written.Is(dberr::kLockedByAnother)) {
-      if (!written.ok() && !written.Is(dberr::kLockedByAnother)) locks_.ReleaseKey(key);
-      return written;
-    }
+    if (std::optional<Status> written = ReleasingWrite(key, transactional, writeReleasing))
+      return *written;
   }
   if (transactional) return TransactionalWrite(tablePart, id, keepLock, write);
-  std::string handBack;
-  if (Status locked = locks_.Lock(tablePart, id, keepLock, keepLock ? nullptr : &handBack);
-      !locked.ok())
-    return locked;
-  // A plain write ends this session's hold on the item, whatever became of the write: a
-  // statement that fails (and goes to the caller as its error) frees the lock too.
+  return LockedWrite(tablePart, id, keepLock, write);
+}
+
+std::optional<Status> ItemStore::ClaimingWrite(const std::string& key,
+                                               const WriteReleasing& writeReleasing) {
+  // A round trip to a server where the lock, the write and the release took three. A lock row
+  // there already (whosever it is) is the next way's to look at.
+  Status written = writeReleasing(key, true);
+  if (written.Is(dberr::kLockedByAnother)) return std::nullopt;
+  return written;
+}
+
+std::optional<Status> ItemStore::ReleasingWrite(const std::string& key, bool transactional,
+                                                const WriteReleasing& writeReleasing) {
+  // The end of a read for update, a change and this write: a round trip to a server where the
+  // write, its look at the lock and the release took three.
   Status written;
   try {
-    written = CheckedWrite(tablePart, id, write);
+    written = writeReleasing(key, false);
   } catch (...) {
-    if (!handBack.empty()) locks_.ReleaseKey(handBack);
+    locks_.ReleaseKey(key);
     throw;
   }
-  if (!handBack.empty()) locks_.ReleaseKey(handBack);
+  // A lock no longer this port's refuses the write in a transaction; otherwise it is looked
+  // at as the next way looks at any write's, which also frees the lock of a holder that is
+  // gone.
+  if (!transactional && written.Is(dberr::kLockedByAnother)) return std::nullopt;
+  if (!written.ok() && !written.Is(dberr::kLockedByAnother)) locks_.ReleaseKey(key);
   return written;
 }
 
@@ -142,6 +148,25 @@ Status ItemStore::TransactionalWrite(const std::string& tablePart, const std::st
   } else if (!held) {
     locks_.Forget(key);
   }
+  return written;
+}
+
+Status ItemStore::LockedWrite(const std::string& tablePart, const std::string& id, bool keepLock,
+                              const std::function<Status()>& write) {
+  std::string handBack;
+  if (Status locked = locks_.Lock(tablePart, id, keepLock, keepLock ? nullptr : &handBack);
+      !locked.ok())
+    return locked;
+  // A plain write ends this session's hold on the item, whatever became of the write: a
+  // statement that fails (and goes to the caller as its error) frees the lock too.
+  Status written;
+  try {
+    written = CheckedWrite(tablePart, id, write);
+  } catch (...) {
+    if (!handBack.empty()) locks_.ReleaseKey(handBack);
+    throw;
+  }
+  if (!handBack.empty()) locks_.ReleaseKey(handBack);
   return written;
 }
 

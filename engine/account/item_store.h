@@ -106,17 +106,32 @@ class ItemStore {
     std::string name;
   };
 
-  // `writeReleasing`, where given, writes and frees the lock of the key it is handed in one
-  // statement: a lock this port took itself, or (its second argument true) one it takes for
-  // the write.
+  // Writes and frees the lock of the key it is handed in one statement: a lock this port took
+  // itself, or (`claim`) one it takes for the write.
+  using WriteReleasing = std::function<Status(const std::string& key, bool claim)>;
+
+  // Writes the item by `write` (or, where given and the way allows, `writeReleasing`) the
+  // first of the four ways below that fits; with `keepLock` this session's lock stays.
   Status Write(const std::string& fileVariable, const std::string& id, bool keepLock,
-               const std::function<Status()>& write,
-               const std::function<Status(const std::string& key, bool claim)>& writeReleasing =
-                   {});
+               const std::function<Status()>& write, const WriteReleasing& writeReleasing = {});
+  // The ways of a write, as Write chooses them. The two of one statement answer nothing when
+  // they met a lock row they leave to the next way to look at ("[920]", nothing written).
+  //
+  // A plain write of an item nobody locked, where the locks are transactional: the lock taken
+  // for it, the write and the release as one statement.
+  std::optional<Status> ClaimingWrite(const std::string& key, const WriteReleasing& writeReleasing);
+  // The write that ends this port's read for update: the write, its look at the lock and the
+  // release as one statement.
+  std::optional<Status> ReleasingWrite(const std::string& key, bool transactional,
+                                       const WriteReleasing& writeReleasing);
   // Where the locks are transactional (lock_table.h): the lock's test, the write check, the
   // write and the lock's release as one transaction.
   Status TransactionalWrite(const std::string& tablePart, const std::string& id, bool keepLock,
                             const std::function<Status()>& write);
+  // Where they are not: the lock taken (or found this session's), the write with its check,
+  // and for a plain write the lock's release, each in statements of its own.
+  Status LockedWrite(const std::string& tablePart, const std::string& id, bool keepLock,
+                     const std::function<Status()>& write);
   // The check and the write run under this session's lock row for the item, so that no other
   // session can write between them.
   Status CheckedWrite(const std::string& tablePart, const std::string& id,

@@ -174,11 +174,9 @@ class RelayServer : public QObject {
     SteadyClock::time_point lastTake;   // output was last taken from the port
   };
 
-  Slot* Find(int slot, const QTcpSocket* socket);
-  // Whether `slot` is still served by `host`: news of a session that has gone, or that
-  // arrives after a stop has removed every slot, is for nobody.
-  bool Serves(int slot, const PortHost* host) const;
   Slot& At(int slot) { return slots_[static_cast<std::size_t>(slot - 1)]; }
+
+  // Admission (relay_slots.cpp).
   int FirstFreeSlot() const;
   // Slots not yet logged in: all, or those of `address`.
   int LoggingIn(std::string_view address = {}) const;
@@ -190,47 +188,65 @@ class RelayServer : public QObject {
   void Wait(QTcpSocket* socket);
   // Turns a client without a slot away, telling it `line`.
   void TurnAway(QTcpSocket* socket, std::string_view line, const std::string& why);
+  void OnLogin(int slot, const std::string& user, const std::string& userKey);
+  void LoginTimedOut(int slot);
+
+  // A slot's session, from its port's start to its end (relay_session.cpp).
+  // Whether `slot` is still served by `host`: news of a session that has gone, or that
+  // arrives after a stop has removed every slot, is for nobody.
+  bool Serves(int slot, const PortHost* host) const;
   void Open(int slot, QTcpSocket* socket);
   void OnPortReady(int slot);
   void OnPortFailed(int slot, const std::string& why);
-  void OnReadyRead(int slot, QTcpSocket* socket);
   void OnOutputReady(int slot);
   void OnOutput(int slot);
   void OnHungUp(int slot);
-  void OnBytesWritten(int slot, QTcpSocket* socket);
   void OnState(int slot, bool programRuns);
-  void OnLogin(int slot, const std::string& user, const std::string& userKey);
-  void OnClientGone(int slot, QTcpSocket* socket);
-  void Write(int slot, std::string_view text);
-  // Runs `f`, work for `slot`: memory that runs short meanwhile ends that slot's session
-  // (OutOfMemory), never the console.
-  template <typename F>
-  void ForSlot(int slot, F&& f);
-  void OutOfMemory(int slot);
-  // What was written to the slot's socket has to be taken by its client in time.
-  void WatchForStall(int slot);
-
-  // The loop: sleeps until the earliest deadline and meets those due.
-  void SetDeadline(int slot, Deadline kind, SteadyClock::time_point when);
-  void ClearDeadline(int slot, Deadline kind);
-  void Sleep();
-  void OnWake();
-  void Meet(const SlotDeadlines::Due& due);
-  void LoginTimedOut(int slot);
-  void Stalled(int slot);
-
   // Ends the slot's session and frees the slot.
   void Release(int slot, const std::string& why);
   // The same, telling the client `line` first.
   void Dismiss(int slot, std::string_view line, const std::string& why);
   // Frees the slot of a session whose client has been dealt with.
   void Free(int slot);
+
+  // The logins the session of `slot` (on `h`) tries, for the log and the per-user share
+  // (relay_logins.cpp).
+  void HearLogins(int slot, PortHost* h, const std::string& peer, const std::string& source);
+  // The logins of `source` refused and waiting, for the log.
+  std::string LoginsOf(const std::string& source) const;
+
+  // One client's connection (relay_connection.cpp).
+  Slot* Find(int slot, const QTcpSocket* socket);
+  // The client of `slot`: its socket's events go to the slot from now on.
+  void Attach(int slot, QTcpSocket* socket);
+  void OnReadyRead(int slot, QTcpSocket* socket);
+  void OnBytesWritten(int slot, QTcpSocket* socket);
+  void OnClientGone(int slot, QTcpSocket* socket);
+  void Write(int slot, std::string_view text);
+  // What was written to the slot's socket has to be taken by its client in time.
+  void WatchForStall(int slot);
+  void Stalled(int slot);
+
+  // The loop: sleeps until the earliest deadline and meets those due (relay_loop.cpp).
+  void SetDeadline(int slot, Deadline kind, SteadyClock::time_point when);
+  void ClearDeadline(int slot, Deadline kind);
+  void Sleep();
+  void OnWake();
+  void Meet(const SlotDeadlines::Due& due);
+
+  // Runs `f`, work for `slot`: memory that runs short meanwhile ends that slot's session
+  // (OutOfMemory), never the console (relay_memory.h).
+  template <typename F>
+  void ForSlot(int slot, F&& f);
+  void OutOfMemory(int slot);
+
+  // What the console is told (relay_status.cpp).
   void Status(const std::string& text);
   void Log(const std::string& text);
   void LogSlot(int slot, const std::string& text);
-  // The logins of `source` refused and waiting, for the log.
-  std::string LoginsOf(const std::string& source) const;
   void SlotChanged(int slot);
+
+  // The life cycle (relay_server.cpp).
   void RemoveLocksOfSessionsGone();
 
   std::shared_ptr<const Home> home_;

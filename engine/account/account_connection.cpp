@@ -24,12 +24,12 @@ std::string TableListOf(Driver& driver) {
 }
 
 // Whether a table list holds the table that statements name `file` by. Where statements
-// name tables otherwise than as given (in lower case: Dialect::StatementName), only that
+// name tables otherwise than as given (in lower case: NameRules::StatementName), only that
 // exact name will do: a server that tells names apart by case may also hold an "ORDERS"
 // that they never reach.
 bool ListHas(const std::string& list, std::string_view file, const Dialect& dialect) {
   const std::string wanted = std::string(1, kAttributeMark) + std::string(file) + kAttributeMark;
-  const std::string name = dialect.StatementName(wanted);
+  const std::string name = dialect.names().StatementName(wanted);
   if (name != wanted) return list.find(name) != std::string::npos;
   return LowerCase(list).find(LowerCase(wanted)) != std::string::npos;
 }
@@ -83,7 +83,7 @@ void AccountConnection::Adopt(std::shared_ptr<Driver> next) {
 }
 
 ConnectParams AccountConnection::ParamsFor(const std::string& account) const {
-  ConnectParams p = dialect_.ConnectParamsFor(settings_, home_, account);
+  ConnectParams p = dialect_.connections().ConnectParamsFor(settings_, home_, account);
   p.user = loginUser_;
   p.password = loginPassword_;
   p.byPasswordOnly = true;
@@ -102,7 +102,7 @@ std::function<std::shared_ptr<Driver>()> AccountConnection::SideConnector(
     int timeoutSeconds) const {
   ConnectParams p = ParamsFor(std::string(kSystemAccount));
   p.timeoutSeconds = timeoutSeconds;
-  return [p, make = makeDriver_, kind = std::string(dialect_.Kind())] {
+  return [p, make = makeDriver_, kind = std::string(dialect_.connections().Kind())] {
     std::shared_ptr<Driver> side = make(kind);
     side->Connect(p);
     return side;
@@ -110,7 +110,7 @@ std::function<std::shared_ptr<Driver>()> AccountConnection::SideConnector(
 }
 
 std::shared_ptr<Driver> AccountConnection::NewConnection(const std::string& account) const {
-  std::shared_ptr<Driver> fresh = makeDriver_(dialect_.Kind());
+  std::shared_ptr<Driver> fresh = makeDriver_(dialect_.connections().Kind());
   fresh->Connect(ParamsFor(account));
   return fresh;
 }
@@ -147,7 +147,8 @@ Status AccountConnection::Connect(const std::string& account) {
     }
   }
   // Kept where the dialect reaches the system account's tables through it.
-  if (dialect_.SystemTableOf("locks").systemConnection && EqualsNoCase(account, kSystemAccount))
+  if (dialect_.names().SystemTableOf("locks").systemConnection &&
+      EqualsNoCase(account, kSystemAccount))
     systemConnection_ = connection_;
   account_ = account;
   LoadTableList();
@@ -203,7 +204,7 @@ void AccountConnection::ReconnectOwnAccount() {
 }
 
 Driver* AccountConnection::SystemTableDriver(std::string_view name, std::string* table) const {
-  const SystemTableRoute route = dialect_.SystemTableOf(name);
+  const SystemTableRoute route = dialect_.names().SystemTableOf(name);
   if (table) *table = route.table;
   return route.systemConnection ? systemConnection_.get() : connection_.get();
 }

@@ -100,7 +100,7 @@ class AccountConnection {
   Driver* SystemTableDriver(std::string_view name, std::string* table) const;
   // Whether statements on that connection run switched to the system account.
   bool SwitchesToSystemAccount(std::string_view name) const {
-    return dialect_.SystemTableOf(name).switchToSystem;
+    return dialect_.names().SystemTableOf(name).switchToSystem;
   }
 
   // --- The account's catalog and tables --------------------------------------------------
@@ -122,7 +122,7 @@ class AccountConnection {
   bool AccountHas(Driver& driver, std::string_view file) const;
   // The name by which a statement on the port's connection reads `file` of `account`.
   std::string TableName(const std::string& account, const std::string& file) const {
-    return dialect_.TableName(account, file, account_);
+    return dialect_.names().TableName(account, file, account_);
   }
 
   struct TableShape {

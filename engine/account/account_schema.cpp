@@ -77,7 +77,7 @@ std::string CreateAccount(AccountConnection& account, const std::vector<std::str
   std::vector<std::string> rewritten = words;
   rewritten[1] = "DATABASE";
   // Named as connections will name it.
-  if (rewritten.size() > 2) rewritten[2] = dialect.StatementName(rewritten[2]);
+  if (rewritten.size() > 2) rewritten[2] = dialect.names().StatementName(rewritten[2]);
   statement.clear();
   for (const std::string& w : rewritten) statement += (statement.empty() ? "" : " ") + w;
   const AccountSpace* space = account.Accounts();
@@ -106,14 +106,14 @@ Status ListAccounts(AccountConnection& account, std::string* list) {
 TableDescription DescribeTable(AccountConnection& account, const std::string& table) {
   const Dialect& dialect = account.dialect();
   Driver& connection = account.Required();
-  const std::string name = dialect.StatementName(table);
+  const std::string name = dialect.names().StatementName(table);
   TableDescription d;
   {
     auto count = connection.Query("SELECT COUNT(*) FROM " + name);
     d.items = count->Next() ? count->Row()[0].value_or("0") : "0";
   }
   // The table's columns: from the server's own listing where it has one, else the schema's.
-  if (const std::optional<ColumnListing> listing = dialect.ColumnListingOf(name)) {
+  if (const std::optional<ColumnListing> listing = dialect.schema().ColumnListingOf(name)) {
     Recordset rs;
     rs.Open(account.Connection(), listing->query);
     for (; !rs.AtEOF(); rs.MoveNext()) {
@@ -130,8 +130,8 @@ TableDescription DescribeTable(AccountConnection& account, const std::string& ta
     throw VbError(dberr::kNoTableInfo, "Table exists but no meaningful info available on it");
   // Rows whose A8 is Null count as empty.
   d.dictionaryQuery = "SELECT A0, A2, A3, A5, A7 FROM " + name +
-                      "_dict WHERE (A8 = '' OR A8 IS NULL) AND " + dialect.FirstCharacter("A1") +
-                      " = 'A';";
+                      "_dict WHERE (A8 = '' OR A8 IS NULL) AND " +
+                      dialect.names().FirstCharacter("A1") + " = 'A';";
   return d;
 }
 

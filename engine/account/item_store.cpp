@@ -16,8 +16,8 @@ ItemStore::WritePlace::WritePlace(AccountConnection& connection, const std::stri
     : driver(connection.ConnectionFor(account)),
       away(connection.SwitchTo(
           *driver, account,
-          connection.dialect().WritesSwitchAccount() && account != connection.Account())),
-      name(connection.dialect().WrittenTableName(account, file)) {}
+          connection.dialect().names().WritesSwitchAccount() && account != connection.Account())),
+      name(connection.dialect().names().WrittenTableName(account, file)) {}
 
 Status ItemStore::Read(Variant& out, const Variant& fileVariable, const Variant& itemId,
                        std::optional<std::int32_t> attribute, LockTest lock, bool keepCopy) {
@@ -194,7 +194,7 @@ Status ItemStore::Delete(const std::string& fvText, const std::string& id) {
     const WritePlace place(account_, account, file);
     // The item the datastore would find under the id may be another one.
     if (TwinStored(*place.driver, place.name, id)) return Status::Refused();
-    const Dialect::KeyMatch key = account_.dialect().KeyEquals(id);
+    const NameRules::KeyMatch key = account_.dialect().names().KeyEquals(id);
     const std::int64_t n =
         place.driver->Execute("DELETE FROM " + place.name + " WHERE " + key.condition,
                               std::span<const DbValue>(&key.param, 1));

@@ -109,7 +109,7 @@ Status ItemStore::Open(const Variant& file, Variant& fileVariable) {
       return Status::Error(dberr::kFileMissing, "File '" + tablePart + "' not found.");
     }
     // The control item, when the file's dictionary has one. A pointer's target is not checked.
-    const std::string dictName = account_.dialect().DictionaryName(name.account, name.file);
+    const std::string dictName = account_.dialect().names().DictionaryName(name.account, name.file);
     if (name.account != account && where == account_.Connection()) {
       try {
         where = account_.ConnectionFor(name.account);

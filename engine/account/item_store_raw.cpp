@@ -104,7 +104,7 @@ void AppendAttribute(std::string& item, const NumericAttributes& numeric, int k,
 }  // namespace
 
 bool ItemStore::TwinStored(Driver& driver, const std::string& name, std::string_view id) {
-  if (!account_.dialect().KeyMayMeetTwin(id)) return false;
+  if (!account_.dialect().names().KeyMayMeetTwin(id)) return false;
   const DbValue key{std::string(id)};
   auto cursor =
       driver.Lookup("SELECT A0 FROM " + name + " WHERE A0 = ?", std::span<const DbValue>(&key, 1));
@@ -120,7 +120,7 @@ Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, 
     const Dialect& dialect = account_.dialect();
     const std::string name = account_.TableName(t.account, t.file);
     const std::shared_ptr<Driver> driver = account_.ConnectionFor(t.account);
-    const Dialect::KeyMatch key = dialect.KeyEquals(id);
+    const NameRules::KeyMatch key = dialect.names().KeyEquals(id);
     const std::string select = "SELECT * FROM " + name + " WHERE " + key.condition;
     const std::span<const DbValue> params(&key.param, 1);
     std::unique_ptr<Cursor> cursor =
@@ -133,8 +133,9 @@ Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, 
     // A server's collation may find another item under this id (layout.h): then this one is
     // not stored.
     if (!cursor->Next() ||
-        (dialect.KeyMayMeetTwin(id) && !SameKey(cursor->Row()[0].value_or(""), id))) {
-      return Missing(id, "SELECT * FROM " + name + " WHERE A0 = '" + dialect.QuotedText(id) + "'");
+        (dialect.names().KeyMayMeetTwin(id) && !SameKey(cursor->Row()[0].value_or(""), id))) {
+      return Missing(
+          id, "SELECT * FROM " + name + " WHERE A0 = '" + dialect.names().QuotedText(id) + "'");
     }
     const auto& row = cursor->Row();
     const int n = static_cast<int>(row.size());
@@ -181,15 +182,15 @@ Status ItemStore::ReadAttributeRaw(std::string& value, std::string_view fileVari
     const std::string name = account_.TableName(t.account, t.file);
     const std::string column = "A" + std::to_string(attribute);
     const std::shared_ptr<Driver> driver = account_.ConnectionFor(t.account);
-    const Dialect::KeyMatch key = dialect.KeyEquals(id);
+    const NameRules::KeyMatch key = dialect.names().KeyEquals(id);
     // The key comes too where a server's collation may find another item under this id.
-    const bool checkKey = dialect.KeyMayMeetTwin(id);
+    const bool checkKey = dialect.names().KeyMayMeetTwin(id);
     auto cursor = driver->Lookup("SELECT " + (checkKey ? "A0, " + column : column) + " FROM " +
                                      name + " WHERE " + key.condition,
                                  std::span<const DbValue>(&key.param, 1));
     if (!cursor->Next() || (checkKey && !SameKey(cursor->Row()[0].value_or(""), id))) {
       return Missing(id, "SELECT " + column + " FROM " + name + " WHERE A0 = '" +
-                             dialect.QuotedText(id) + "'");
+                             dialect.names().QuotedText(id) + "'");
     }
     value = Numeric(NumericAttributes(fv.numericList), attribute,
                     FieldText(cursor->Row()[checkKey ? 1 : 0]));
@@ -250,12 +251,12 @@ Status ItemStore::WriteItemRaw(std::string_view item, std::string_view fileVaria
           locks_.WriteAndRelease(driver, "REPLACE INTO " + name + insert, row, *releasing, claim);
           return Status::Ok();
         }
-        if (account_.dialect().WritesByReplace()) {
+        if (account_.dialect().names().WritesByReplace()) {
           driver.Execute("REPLACE INTO " + name + insert, row);
           return Status::Ok();
         }
         std::vector<DbValue> values(row.begin() + 1, row.end());  // for the columns after A0
-        const Dialect::KeyMatch key = account_.dialect().KeyEquals(id);
+        const NameRules::KeyMatch key = account_.dialect().names().KeyEquals(id);
         values.push_back(key.param);  // the key of the UPDATE's WHERE
         const std::string update = "UPDATE " + name + " SET " + sets + " WHERE " + key.condition;
         if (!sets.empty() && driver.Execute(update, values) > 0) return Status::Ok();
@@ -297,7 +298,7 @@ Status ItemStore::WriteAttributeRaw(std::string_view value, std::string_view fil
     if (TwinStored(driver, name, id)) throw KeyTaken(id);
     const std::string column = "A" + std::to_string(attribute);
 
-    const Dialect::KeyMatch key = account_.dialect().KeyEquals(id);
+    const NameRules::KeyMatch key = account_.dialect().names().KeyEquals(id);
     const DbValue update[] = {std::string(value), key.param};
     if (driver.Execute("UPDATE " + name + " SET " + column + " = ? WHERE " + key.condition,
                        update) > 0)

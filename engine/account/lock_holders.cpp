@@ -15,8 +15,8 @@
 namespace orvik {
 void MarkSessionAlive(Driver& dm, const Dialect& dialect, const std::string& userInst,
                       int waitSeconds) {
-  if (!dialect.MarksSessions()) return;
-  if (!dialect.TakeSessionMark(dm, userInst, waitSeconds)) {
+  if (!dialect.locks().MarksSessions()) return;
+  if (!dialect.locks().TakeSessionMark(dm, userInst, waitSeconds)) {
     throw VbError(dberr::kUnspecified, "The session of " + userInst +
                                            " cannot be marked as alive on the datastore; its "
                                            "item locks would not be safe");
@@ -29,7 +29,7 @@ namespace {
 // Nothing where the home has no such table (a set-up of before made it).
 std::optional<std::vector<SessionLiveness>> JudgedSessions(Driver& dm, const Dialect& dialect,
                                                            std::optional<std::int64_t> number) {
-  if (dialect.Numbering() != SessionNumbering::kSessionTable) return std::nullopt;
+  if (dialect.connections().Numbering() != SessionNumbering::kSessionTable) return std::nullopt;
   try {
     return SessionTable(dialect).Judge(dm, dm.Facts().node, number);
   } catch (const VbError& e) {
@@ -53,7 +53,7 @@ bool Listed(const std::vector<SessionLiveness>& rows, const std::string& userIns
 
 bool UnlistedHolderGone(Driver& dm, const Dialect& dialect, UserRegistry* registry,
                         const std::string& userInst) {
-  if (dialect.MarksSessions()) return dialect.SessionMarkFree(dm, userInst);
+  if (dialect.locks().MarksSessions()) return dialect.locks().SessionMarkFree(dm, userInst);
   // An embedded-store holder: its registry number.
   const auto parts = SplitUserInst(userInst);
   return registry != nullptr && parts && parts->second <= INT32_MAX &&
@@ -84,10 +84,10 @@ std::int64_t FreeLockOfGone(Driver& dm, const Dialect& dialect, const std::strin
                             bool throughRoutine) {
   const DbValue p[] = {key, holder};
   if (!throughRoutine) {
-    return dm.Execute(dialect.LockFreeSql(dm, locksTable), p);
+    return dm.Execute(dialect.locks().LockFreeSql(dm, locksTable), p);
   }
   auto freed =
-      dm.Lookup("CALL " + dialect.SystemTableOf("free_gone_lock").table + "(?, ?)", p);
+      dm.Lookup("CALL " + dialect.names().SystemTableOf("free_gone_lock").table + "(?, ?)", p);
   return freed->Next() ? std::stoll(freed->Row()[0].value_or("0")) : 0;
 }
 
@@ -138,10 +138,10 @@ std::int64_t RemoveStaleLocks(const std::string& home, const EngineSettings& set
                               UserRegistry& registry) {
   const Dialect& dialect = Dialect::Of(settings.dataStore);
   // Only the registry tells, from here, which sessions are gone.
-  if (dialect.Numbering() != SessionNumbering::kRegistry) return 0;
-  std::unique_ptr<Driver> dm = MakeDriver(dialect.Kind());
-  dm->Connect(dialect.ConnectParamsFor(settings, home, std::string(kSystemAccount)));
-  return RemoveStaleLocks(*dm, dialect, dialect.SystemTableOf("locks").table, &registry);
+  if (dialect.connections().Numbering() != SessionNumbering::kRegistry) return 0;
+  std::unique_ptr<Driver> dm = MakeDriver(dialect.connections().Kind());
+  dm->Connect(dialect.connections().ConnectParamsFor(settings, home, std::string(kSystemAccount)));
+  return RemoveStaleLocks(*dm, dialect, dialect.names().SystemTableOf("locks").table, &registry);
 }
 
 }  // namespace orvik

@@ -102,14 +102,14 @@ Status LockTable::LockOn(Driver& d, const std::string& table, const std::string&
                          std::string* handBack, bool* ownBefore) {
   const bool transactional = Transactional();
   const Dialect& dialect = account_.dialect();
-  const DbValue keyParam{dialect.StoredLockKey(key)};
+  const DbValue keyParam{dialect.locks().StoredLockKey(key)};
   struct Held {
     std::string key;
     std::string owner;
   };
   const auto holder = [&]() -> std::optional<Held> {
-    auto row =
-        d.Lookup(dialect.LockLookSql(table, transactional), std::span<const DbValue>(&keyParam, 1));
+    auto row = d.Lookup(dialect.locks().LockLookSql(table, transactional),
+                        std::span<const DbValue>(&keyParam, 1));
     if (!row->Next()) return std::nullopt;
     return Held{row->Row()[0].value_or(""), row->Row()[1].value_or("")};
   };
@@ -117,7 +117,7 @@ Status LockTable::LockOn(Driver& d, const std::string& table, const std::string&
   const auto taken = [&] {
     try {
       const DbValue row[] = {keyParam, holder_};
-      d.Execute(dialect.LockTakeSql(WriteTable(table), transactional), row);
+      d.Execute(dialect.locks().LockTakeSql(WriteTable(table), transactional), row);
       return true;
     } catch (const VbError& e) {
       if (e.number() != dberr::kIntegrity) throw;
@@ -186,7 +186,7 @@ Status LockTable::Lock(const std::string& tablePart, const std::string& id, bool
 std::int64_t LockTable::FreeKey(Driver& d, const std::string& table, const std::string& key,
                                 bool ours) {
   const DbValue p[] = {key, holder_};
-  const std::string sql = account_.dialect().LockFreeSql(d, WriteTable(table));
+  const std::string sql = account_.dialect().locks().LockFreeSql(d, WriteTable(table));
   for (int attempt = 1;; ++attempt) {
     try {
       return d.Execute(sql, p);
@@ -228,7 +228,8 @@ Status LockTable::Release(const std::string& tablePart, const std::string& id) {
     const bool transactional = Transactional();
     WithLocks([&](Driver& d, const std::string& table) -> std::int64_t {
       if (!tablePart.empty() && !id.empty())
-        return FreeKey(d, table, account_.dialect().StoredLockKey(Key(tablePart, id)), tookItem);
+        return FreeKey(d, table, account_.dialect().locks().StoredLockKey(Key(tablePart, id)),
+                       tookItem);
       const DbValue owner{holder_};
       // Where transactions hold locks open, a statement that looks through other sessions'
       // rows would wait for theirs: this port's rows are found first, then freed by key.
@@ -265,7 +266,8 @@ void LockTable::ReleaseKey(const std::string& key) {
 bool LockTable::CombinesWithItems() const {
   const Driver* driver = account_.SystemTableDriver("locks", nullptr);
   return driver != nullptr && driver->RunsCompoundStatements() &&
-         !account_.SwitchesToSystemAccount("locks") && account_.dialect().CombinesLocksWithItems();
+         !account_.SwitchesToSystemAccount("locks") &&
+         account_.dialect().locks().CombinesLocksWithItems();
 }
 
 bool LockTable::Transactional() const {
@@ -282,7 +284,7 @@ std::string LockTable::CombinedOn(const Driver& driver) const {
 }
 
 std::string LockTable::WriteTable(const std::string& table) const {
-  return ownRows_ ? account_.dialect().SystemTableOf("own_locks").table : table;
+  return ownRows_ ? account_.dialect().names().SystemTableOf("own_locks").table : table;
 }
 
 std::unique_ptr<Cursor> LockTable::TakeAndRead(Driver& driver, const std::string& tablePart,
@@ -292,11 +294,11 @@ std::unique_ptr<Cursor> LockTable::TakeAndRead(Driver& driver, const std::string
   CheckLease();
   const std::string table = CombinedOn(driver);
   const std::string key = Key(tablePart, id);
-  std::vector<DbValue> all{account_.dialect().StoredLockKey(key), holder_};
+  std::vector<DbValue> all{account_.dialect().locks().StoredLockKey(key), holder_};
   all.insert(all.end(), params.begin(), params.end());
   // Every node of a cluster must see the lock at once; a server alone sees it uncommitted.
   const bool defer = !driver.Facts().cluster;
-  const std::string statement = account_.dialect().TakeThenRead(sql, table, !defer);
+  const std::string statement = account_.dialect().locks().TakeThenRead(sql, table, !defer);
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<Cursor> rows;
     try {
@@ -335,13 +337,13 @@ void LockTable::WriteAndRelease(Driver& driver, const std::string& sql,
                                 bool claim) {
   CheckLease();
   const std::string table = CombinedOn(driver);
-  const DbValue stored{account_.dialect().StoredLockKey(key)};
+  const DbValue stored{account_.dialect().locks().StoredLockKey(key)};
   std::vector<DbValue> all{stored, holder_};
   all.insert(all.end(), params.begin(), params.end());
   if (claim) {
     all.push_back(stored);
     all.emplace_back(holder_);
-    const std::string statement = account_.dialect().WriteClaimingLock(sql, table);
+    const std::string statement = account_.dialect().locks().WriteClaimingLock(sql, table);
     for (int attempt = 1;; ++attempt) {
       try {
         driver.Execute(statement, all);
@@ -369,7 +371,7 @@ void LockTable::WriteAndRelease(Driver& driver, const std::string& sql,
       deferredKey_.clear();
     }
     try {
-      driver.Execute(account_.dialect().WriteHoldingLock(sql, table, !continuing), all);
+      driver.Execute(account_.dialect().locks().WriteHoldingLock(sql, table, !continuing), all);
       return;
     } catch (const VbError& e) {
       driver.RollbackQuietly();
@@ -448,9 +450,9 @@ void LockTable::Drop(const std::string& key) {
   Driver* d = account_.SystemTableDriver("locks", &table);
   if (d == nullptr)
     throw VbError(rserr::kObjectClosed, "Operation is not allowed when the object is closed.");
-  const DbValue p[] = {account_.dialect().StoredLockKey(key), holder_};
+  const DbValue p[] = {account_.dialect().locks().StoredLockKey(key), holder_};
   // This port's transaction holds the row by now: not waiting changes nothing for it.
-  d->Execute(account_.dialect().LockFreeSql(*d, WriteTable(table)), p);
+  d->Execute(account_.dialect().locks().LockFreeSql(*d, WriteTable(table)), p);
   took_.erase(key);
 }
 
@@ -460,7 +462,7 @@ void LockTable::ReleaseAll() {
 }
 
 void LockTable::MarkSessionAlive(int waitSeconds) {
-  if (!account_.dialect().MarksSessions()) return;
+  if (!account_.dialect().locks().MarksSessions()) return;
   WithLocksOnce([&](Driver& d, const std::string&) {
     orvik::MarkSessionAlive(d, account_.dialect(), holder_, waitSeconds);
     return 0;

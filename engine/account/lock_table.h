@@ -53,7 +53,7 @@ inline constexpr std::string_view kSessionLostText =
 class LockTable {
  public:
   explicit LockTable(AccountConnection& account)
-      : account_(account), locksTable_(account.dialect().SystemTableOf("locks").table) {}
+      : account_(account), locksTable_(account.dialect().names().SystemTableOf("locks").table) {}
 
   // Whose locks this port takes and frees: the session's user instance once it has logged
   // in, and the home's user registry that tells whether an embedded-store holder is gone.
@@ -66,7 +66,7 @@ class LockTable {
   const std::string& Holder() const { return holder_; }
   // Whether the session changes its lock rows through the system account's view of its own
   // rows, and frees a gone holder's through the routine that checks it is gone (a server
-  // whose set-up made them: dialect.h, SystemRoutines); otherwise on the table itself.
+  // whose set-up made them: dialect_rights.h, SystemRoutines); otherwise on the table itself.
   void SetOwnRows(bool ownRows) { ownRows_ = ownRows; }
   // Whether the session still counts as alive to the others; while it does not, nothing is
   // locked or written ("[928]"). None: always.
@@ -95,7 +95,7 @@ class LockTable {
   // Whether the locks are taken and freed in the items' own transactions (above).
   bool Transactional() const;
   // Takes the lock of the item and runs the read `sql` with `params` on `driver` in one
-  // statement (Dialect::TakeThenRead), where CombinesWithItems, on the locks table's
+  // statement (LockStatements::TakeThenRead), where CombinesWithItems, on the locks table's
   // connection. The read's rows; nullptr, having read nothing, when the item's lock row is
   // there already or held by a transaction of another session (Lock tells them apart).
   // Throws what the statement raises, and VbError for an id no key may hold.
@@ -103,11 +103,12 @@ class LockTable {
                                       const std::string& id, const std::string& sql,
                                       std::span<const DbValue> params);
   // Runs the write `sql` with `params` on `driver` and frees this port's lock of `key` in
-  // the same transaction (Dialect::WriteHoldingLock): dberr::kLockedByAnother, nothing
-  // written, when the lock is no longer this port's. With `claim`, takes the lock for the
-  // write first (Dialect::WriteClaimingLock): dberr::kLockedByAnother, nothing written, when
-  // a lock row of the key is there already, or held by another session's transaction. Where
-  // CombinesWithItems, on the locks table's connection. Throws what the statement raises.
+  // the same transaction (LockStatements::WriteHoldingLock): dberr::kLockedByAnother,
+  // nothing written, when the lock is no longer this port's. With `claim`, takes the lock
+  // for the write first (LockStatements::WriteClaimingLock): dberr::kLockedByAnother,
+  // nothing written, when a lock row of the key is there already, or held by another
+  // session's transaction. Where CombinesWithItems, on the locks table's connection. Throws
+  // what the statement raises.
   void WriteAndRelease(Driver& driver, const std::string& sql, std::span<const DbValue> params,
                        const std::string& key, bool claim = false);
 

@@ -113,7 +113,7 @@ void Login::EndSession() {
 Status Login::Validate(std::string_view sessionState) {
   EndSession();
   const Dialect& dialect = account_.dialect();
-  const std::string user = dialect.QuotedText(account_.LoginUser());
+  const std::string user = dialect.names().QuotedText(account_.LoginUser());
   std::shared_ptr<Recordset> rs;
   // The user's row, read whole: a login keeps nothing open.
   Status opened =
@@ -124,7 +124,7 @@ Status Login::Validate(std::string_view sessionState) {
   if (rs->AtEOF()) {
     // Where the engine checks the password itself, an unknown name costs what a wrong
     // password does.
-    if (dialect.Numbering() == SessionNumbering::kRegistry)
+    if (dialect.connections().Numbering() == SessionNumbering::kRegistry)
       CheckPasswordOfNobody(account_.LoginPassword());
     return Refusal();
   }
@@ -138,7 +138,7 @@ Status Login::Validate(std::string_view sessionState) {
   // The session's new row, its mark and its first beat are written as one: a single durable
   // write for the login to wait on, not two, and nobody sees the row before its mark is taken.
   RowTransaction newRow;
-  switch (dialect.Numbering()) {
+  switch (dialect.connections().Numbering()) {
     case SessionNumbering::kRegistry: {
       const std::string stored = Column(7);
       const PasswordCheck check = CheckPassword(account_.LoginPassword(), stored);
@@ -148,7 +148,7 @@ Status Login::Validate(std::string_view sessionState) {
       break;
     }
     case SessionNumbering::kServerSpid: {
-      auto cursor = account_.Required().Query(dialect.SessionNumberQuery());
+      auto cursor = account_.Required().Query(dialect.connections().SessionNumberQuery());
       if (!cursor->Next()) return Status::Refused();
       SetUserInst(account_.LoginUser() + "*" + Text(cursor->Row()[0]));
       identified = Status::Ok();
@@ -181,7 +181,7 @@ Status Login::Validate(std::string_view sessionState) {
     return failed;
   }
   if (sessionRow_ > 0) StartLease(renewed);
-  if (account_.dialect().MarksSessions()) {
+  if (account_.dialect().locks().MarksSessions()) {
     revive_ = std::make_unique<QTimer>();
     revive_->setInterval(kReviveSeconds * 1000);
     QObject::connect(revive_.get(), &QTimer::timeout, [this] { account_.Revive(); });
@@ -281,7 +281,7 @@ Status Login::Register(std::string_view sessionState) {
 Status Login::NumberByConnection() {
   const std::string& user = account_.LoginUser();
   try {
-    auto cursor = account_.Required().Query(account_.dialect().SessionNumberQuery());
+    auto cursor = account_.Required().Query(account_.dialect().connections().SessionNumberQuery());
     if (cursor->Next()) {
       connectionId_ = static_cast<std::int32_t>(std::stol(Text(cursor->Row()[0])));
       SetUserInst(user + "*" + std::to_string(connectionId_));
@@ -292,7 +292,7 @@ Status Login::NumberByConnection() {
   }
   try {
     std::shared_ptr<Recordset> rs;
-    const std::string search = account_.dialect().SessionSearchQuery();
+    const std::string search = account_.dialect().connections().SessionSearchQuery();
     if (const Status opened = account_.OpenRecordset(search, rs); !opened.ok()) return opened;
     while (!rs->AtEOF()) {
       rs->Find("Time = 0");
@@ -325,14 +325,14 @@ Status Login::ListProcesses(std::string* list) {
   list->clear();
   try {
     // A port without a datastore has no sessions to list: it fails as any statement would.
-    if (!account_.dialect().ReachesDatastore()) account_.Required();
+    if (!account_.dialect().connections().ReachesDatastore()) account_.Required();
     if (sessionRow_ > 0) {
       Driver& dm = account_.Required();
       *list = SessionTable(account_.dialect())
                   .List(dm, dm.Facts().node, IsAdministrator(), sessionRow_, status_);
       return Status::Ok();
     }
-    const std::optional<ProcessListing> listing = account_.dialect().ProcessList();
+    const std::optional<ProcessListing> listing = account_.dialect().connections().ProcessList();
     if (!listing) {
       if (!registered_) throw VbError(vberr::kObjectVariableNotSet);
       *list = registry_->ListLines();
@@ -368,7 +368,7 @@ Status Login::ListProcesses(std::string* list) {
 }
 
 std::string Login::ListTimeTitle() const {
-  const std::optional<ProcessListing> listing = account_.dialect().ProcessList();
+  const std::optional<ProcessListing> listing = account_.dialect().connections().ProcessList();
   return listing ? listing->timeTitle : "Priv   ";
 }
 

@@ -23,7 +23,7 @@ std::int64_t Number(const DbValue& v) {
 // is taken on the node the statement runs on.
 std::string JudgedColumns(const Dialect& dialect) {
   return "Number, LoginUser, Node, Lease, Beat, " +
-         dialect.SessionMarkUsed("CONCAT(LoginUser, '*', Number)") +
+         dialect.locks().SessionMarkUsed("CONCAT(LoginUser, '*', Number)") +
          ", (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
          " WHERE VARIABLE_NAME = 'UPTIME')";
 }
@@ -64,12 +64,12 @@ std::optional<std::pair<std::string, std::int64_t>> SplitUserInst(const std::str
 
 SessionTable::SessionTable(const Dialect& dialect, LeaseJudge& judge)
     : dialect_(dialect),
-      table_(dialect.SystemTableOf("sessions").table),
-      ownView_(dialect.SystemTableOf("own_sessions").table),
+      table_(dialect.names().SystemTableOf("sessions").table),
+      ownView_(dialect.names().SystemTableOf("own_sessions").table),
       judge_(judge) {}
 
 std::string SessionTable::Routine(std::string_view name, int parameters) const {
-  std::string call = "CALL " + dialect_.SystemTableOf(name).table + "(";
+  std::string call = "CALL " + dialect_.names().SystemTableOf(name).table + "(";
   for (int i = 0; i < parameters; ++i) call += i ? ", ?" : "?";
   return call + ")";
 }

@@ -4,7 +4,25 @@
 
 namespace orvik {
 
-std::string Dialect::QuotedText(std::string_view text) const {
+// --- Connections ------------------------------------------------------------------------
+
+ConnectParams ConnectionRules::ConnectParamsFor(const EngineSettings&, const std::string& home,
+                                                const std::string& account) const {
+  ConnectParams p;
+  p.account = account;
+  p.home = home;
+  return p;
+}
+
+ConnectParams ConnectionRules::AdminConnectParams(const EngineSettings&) const { return {}; }
+
+// --- Names ------------------------------------------------------------------------------
+
+SystemTableRoute NameRules::SystemTableOf(std::string_view name) const {
+  return {true, false, std::string(name)};
+}
+
+std::string NameRules::QuotedText(std::string_view text) const {
   std::string out;
   out.reserve(text.size() + 8);
   for (char c : text) {
@@ -14,7 +32,7 @@ std::string Dialect::QuotedText(std::string_view text) const {
   return out;
 }
 
-std::string Dialect::QuotedName(std::string_view name) const {
+std::string NameRules::QuotedName(std::string_view name) const {
   const char quote = NameQuote();
   std::string out(1, quote);
   for (char c : name) {
@@ -24,11 +42,11 @@ std::string Dialect::QuotedName(std::string_view name) const {
   return out + quote;
 }
 
-std::string Dialect::FirstCharacter(std::string_view column) const {
+std::string NameRules::FirstCharacter(std::string_view column) const {
   return "LEFT(" + std::string(column) + ",1)";
 }
 
-bool Dialect::KeyMayMeetTwin(std::string_view id) const {
+bool NameRules::KeyMayMeetTwin(std::string_view id) const {
   if (KeyCollationIsExact()) return false;
   for (const char c : id) {
     if (static_cast<unsigned char>(c) > 127) return true;
@@ -36,13 +54,36 @@ bool Dialect::KeyMayMeetTwin(std::string_view id) const {
   return false;
 }
 
-std::string Dialect::KeyColumn() const {
+// --- Locks ------------------------------------------------------------------------------
+
+std::string LockStatements::LockTakeSql(std::string_view locksTable, bool) const {
+  return "INSERT INTO " + std::string(locksTable) + " (A0, UserInst) VALUES (?, ?)";
+}
+
+std::string LockStatements::LockLookSql(std::string_view locksTable, bool) const {
+  return "SELECT A0, UserInst FROM " + std::string(locksTable) + " WHERE A0 = ?";
+}
+
+DbValue LockStatements::Scalar(Driver& d, const std::string& sql, const std::string& param) {
+  const DbValue p{param};
+  auto cursor = d.Lookup(sql, std::span<const DbValue>(&p, 1));
+  if (!cursor->Next()) return std::nullopt;
+  return cursor->Row()[0];
+}
+
+bool LockStatements::TakeSessionMark(Driver&, const std::string&, int) const { return true; }
+
+bool LockStatements::SessionMarkFree(Driver&, const std::string&) const { return false; }
+
+// --- Schema -----------------------------------------------------------------------------
+
+std::string SchemaStatements::KeyColumn() const {
   const std::string check = KeyCheck();
   return "A0 CHAR(" + std::to_string(kItemIdLength) + ") " + KeyCollation() +
          " CONSTRAINT idxItemID PRIMARY KEY" + (check.empty() ? "" : " " + check);
 }
 
-std::string Dialect::Columns(int from, int to, std::string_view type) {
+std::string SchemaStatements::Columns(int from, int to, std::string_view type) {
   std::string out;
   for (int i = from; i <= to; ++i) {
     out += ", A" + std::to_string(i) + " ";
@@ -51,7 +92,8 @@ std::string Dialect::Columns(int from, int to, std::string_view type) {
   return out;
 }
 
-std::string Dialect::FileTableSql(TableTemplate kind, std::string_view name, int columns) const {
+std::string SchemaStatements::FileTableSql(TableTemplate kind, std::string_view name,
+                                           int columns) const {
   const std::string table(name);
   const ColumnTypes types = Types();
   switch (kind) {
@@ -71,16 +113,17 @@ std::string Dialect::FileTableSql(TableTemplate kind, std::string_view name, int
   return {};
 }
 
-std::string Dialect::KeyIndexSql(std::string_view table) const {
+std::string SchemaStatements::KeyIndexSql(std::string_view table) const {
   const std::string body = KeyIndexBody();
   if (body.empty()) return {};
   // No file's name holds a blank: the index's name is no file's.
-  return "CREATE UNIQUE INDEX " + QuotedName(std::string(table) + " key") + " ON " +
-         QuotedName(table) + " " + body;
+  return "CREATE UNIQUE INDEX " + names_.QuotedName(std::string(table) + " key") + " ON " +
+         names_.QuotedName(table) + " " + body;
 }
 
-std::vector<std::string> Dialect::FileTableStatements(TableTemplate kind, std::string_view name,
-                                                      int columns) const {
+std::vector<std::string> SchemaStatements::FileTableStatements(TableTemplate kind,
+                                                               std::string_view name,
+                                                               int columns) const {
   std::vector<std::string> out{FileTableSql(kind, name, columns)};
   std::string table(name);
   if (kind == TableTemplate::kDictionary) table += "_dict";
@@ -91,7 +134,7 @@ std::vector<std::string> Dialect::FileTableStatements(TableTemplate kind, std::s
   return out;
 }
 
-std::vector<SystemTable> Dialect::SystemAccountTables() const {
+std::vector<SystemTable> SchemaStatements::SystemAccountTables() const {
   std::vector<SystemTable> out;
   out.push_back({"users", "CREATE TABLE users (" + KeyColumn() + Columns(1, 20, Types().text) + ")",
                  KeyIndexSql("users")});
@@ -109,55 +152,25 @@ std::vector<SystemTable> Dialect::SystemAccountTables() const {
   return out;
 }
 
-std::string Dialect::LockTakeSql(std::string_view locksTable, bool) const {
-  return "INSERT INTO " + std::string(locksTable) + " (A0, UserInst) VALUES (?, ?)";
-}
-
-std::string Dialect::LockLookSql(std::string_view locksTable, bool) const {
-  return "SELECT A0, UserInst FROM " + std::string(locksTable) + " WHERE A0 = ?";
-}
-
-std::string Dialect::LocksTableSql(std::string_view table) const {
+std::string SchemaStatements::LocksTableSql(std::string_view table) const {
   // A lock key is the table part, character 255 and the item id: longer than an item id.
   return "CREATE TABLE " + std::string(table) + " (A0 VARCHAR(255) " + KeyCollation() +
          " PRIMARY KEY, UserInst VARCHAR(255) NOT NULL)" + LocksTableOptions();
 }
 
-ConnectParams Dialect::ConnectParamsFor(const EngineSettings&, const std::string& home,
-                                        const std::string& account) const {
-  ConnectParams p;
-  p.account = account;
-  p.home = home;
-  return p;
+std::string SchemaStatements::CreateDatabaseSql(const std::string& account) const {
+  return "CREATE DATABASE " + names_.StatementName(account);
 }
 
-SystemTableRoute Dialect::SystemTableOf(std::string_view name) const {
-  return {true, false, std::string(name)};
-}
+// --- Rights -----------------------------------------------------------------------------
 
-DbValue Dialect::Scalar(Driver& d, const std::string& sql, const std::string& param) {
-  const DbValue p{param};
-  auto cursor = d.Lookup(sql, std::span<const DbValue>(&p, 1));
-  if (!cursor->Next()) return std::nullopt;
-  return cursor->Row()[0];
-}
-
-bool Dialect::TakeSessionMark(Driver&, const std::string&, int) const { return true; }
-
-bool Dialect::SessionMarkFree(Driver&, const std::string&) const { return false; }
-
-ConnectParams Dialect::AdminConnectParams(const EngineSettings&) const { return {}; }
-
-std::string Dialect::CreateDatabaseSql(const std::string& account) const {
-  return "CREATE DATABASE " + StatementName(account);
-}
-
-std::vector<std::string> Dialect::CreateLoginSql(const std::string&, const std::string&) const {
+std::vector<std::string> RightsStatements::CreateLoginSql(const std::string&,
+                                                          const std::string&) const {
   return {};
 }
 
-std::vector<std::string> Dialect::SetLoginPasswordSql(const std::string&,
-                                                      const std::string&) const {
+std::vector<std::string> RightsStatements::SetLoginPasswordSql(const std::string&,
+                                                               const std::string&) const {
   return {};
 }
 

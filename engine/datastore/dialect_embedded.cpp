@@ -52,9 +52,14 @@ std::string FoldedId(std::string_view id) {
   return UpperCase(id.substr(0, folded)) + std::string(id.substr(folded));
 }
 
-class EmbeddedStore : public Dialect {
+class EmbeddedConnections : public ConnectionRules {
  public:
   std::string_view Kind() const override { return kEmbeddedStore; }
+  SessionNumbering Numbering() const override { return SessionNumbering::kRegistry; }
+};
+
+class EmbeddedNames : public NameRules {
+ public:
   std::string TableName(const std::string&, const std::string& file,
                         const std::string&) const override {
     return file;
@@ -65,19 +70,28 @@ class EmbeddedStore : public Dialect {
   // NOCASE and the index of folded keys together are the engine's rule (layout.h).
   bool KeyCollationIsExact() const override { return true; }
   KeyMatch KeyEquals(std::string_view id) const override {
-    if (AsciiOnly(id)) return Dialect::KeyEquals(id);
+    if (AsciiOnly(id)) return NameRules::KeyEquals(id);
     return {FoldedKey() + " = ? AND " + std::string(kKeyBeyondAscii), FoldedId(id)};
   }
+};
+
+class EmbeddedLocks : public LockStatements {
+ public:
+  // Lock keys are the engine's own: kept folded, NOCASE alone tells them apart.
+  std::string StoredLockKey(std::string key) const override { return UpperCase(key); }
+};
+
+class EmbeddedSchema : public SchemaStatements {
+ public:
+  explicit EmbeddedSchema(const NameRules& names) : SchemaStatements(names) {}
+
   std::string KeyTwinsQuery(std::string_view table) const override {
-    return "SELECT COUNT(*) FROM (SELECT 1 FROM " + QuotedName(table) + " WHERE " +
+    return "SELECT COUNT(*) FROM (SELECT 1 FROM " + names_.QuotedName(table) + " WHERE " +
            std::string(kKeyBeyondAscii) + " GROUP BY " + FoldedKey() + " HAVING COUNT(*) > 1)";
   }
   std::string KeyIndexBody() const override {
     return "(" + FoldedKey() + ") WHERE " + std::string(kKeyBeyondAscii);
   }
-  // Lock keys are the engine's own: kept folded, NOCASE alone tells them apart.
-  std::string StoredLockKey(std::string key) const override { return UpperCase(key); }
-  SessionNumbering Numbering() const override { return SessionNumbering::kRegistry; }
   // SQLite keeps a key whole, whatever its declared width, and takes NULL or a blob in a key
   // column as any other value. Named, so that the driver can tell its failure; the same text
   // serves as a table constraint.
@@ -97,24 +111,42 @@ class EmbeddedStore : public Dialect {
   }
 };
 
-class NoDatastore : public EmbeddedStore {
+// The embedded store keeps no logins.
+class EmbeddedRights : public RightsStatements {};
+
+// A setting that names no datastore reaches none, and nobody logs in.
+class NoDatastoreConnections : public ConnectionRules {
  public:
   std::string_view Kind() const override { return {}; }
-  std::string FirstCharacter(std::string_view column) const override {
-    return Dialect::FirstCharacter(column);
-  }
   SessionNumbering Numbering() const override { return SessionNumbering::kNone; }
+};
+
+class NoDatastoreNames : public EmbeddedNames {
+ public:
+  std::string FirstCharacter(std::string_view column) const override {
+    return NameRules::FirstCharacter(column);
+  }
 };
 
 }  // namespace
 
 const Dialect& EmbeddedStoreDialect() {
-  static const EmbeddedStore dialect;
+  static const EmbeddedConnections connections;
+  static const EmbeddedNames names;
+  static const EmbeddedLocks locks;
+  static const EmbeddedSchema schema(names);
+  static const EmbeddedRights rights;
+  static const Dialect dialect(connections, names, locks, schema, rights);
   return dialect;
 }
 
 const Dialect& NoDatastoreDialect() {
-  static const NoDatastore dialect;
+  static const NoDatastoreConnections connections;
+  static const NoDatastoreNames names;
+  static const EmbeddedLocks locks;
+  static const EmbeddedSchema schema(names);
+  static const EmbeddedRights rights;
+  static const Dialect dialect(connections, names, locks, schema, rights);
   return dialect;
 }
 

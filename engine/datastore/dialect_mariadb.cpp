@@ -42,17 +42,35 @@ std::vector<std::string> Logins(const std::string& user) {
   return {"'" + user + "'@'localhost'", "'" + user + "'@'%'"};
 }
 
-class MariaDb : public Dialect {
+class MariaDbConnections : public ConnectionRules {
  public:
   std::string_view Kind() const override { return "MYSQL"; }
   ConnectParams ConnectParamsFor(const EngineSettings& settings, const std::string& home,
                                  const std::string& account) const override {
-    ConnectParams p = Dialect::ConnectParamsFor(settings, home, account);
+    ConnectParams p = ConnectionRules::ConnectParamsFor(settings, home, account);
     LocateServer(settings, p);
     p.pipes = settings.myOdbcOption == "24578";
     return p;
   }
 
+  ConnectParams AdminConnectParams(const EngineSettings& settings) const override {
+    ConnectParams p;
+    p.account = "mysql";
+    LocateServer(settings, p);
+    return p;
+  }
+
+  SessionNumbering Numbering() const override { return SessionNumbering::kSessionTable; }
+  std::string SessionNumberQuery() const override { return "SELECT connection_id()"; }
+  std::string SessionSearchQuery() const override { return "show processlist"; }
+  std::optional<ProcessListing> ProcessList() const override {
+    return ProcessListing{"SHOW PROCESSLIST", "User", "Id",     "db", "Time",
+                          "Command",          "Info", "TimeEl "};
+  }
+};
+
+class MariaDbNames : public NameRules {
+ public:
   // A server whose lower_case_table_names is 0 tells "ORDERS" from "orders": every name
   // goes in lower case, as the other servers store it, so the engine works whatever that
   // setting is.
@@ -66,6 +84,28 @@ class MariaDb : public Dialect {
     return StatementName(account + "." + file);
   }
   bool WritesByReplace() const override { return true; }
+  std::string DictionaryName(const std::string& account, const std::string& file) const override {
+    return StatementName(account + "." + file);
+  }
+  std::string QuotedText(std::string_view text) const override {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+      if (c == '\\' || c == '\'' || c == '"') out.push_back('\\');
+      out.push_back(c);
+    }
+    return out;
+  }
+  SystemTableRoute SystemTableOf(std::string_view name) const override {
+    return {false, false, "dm." + std::string(name)};
+  }
+
+ protected:
+  char NameQuote() const override { return '`'; }
+};
+
+class MariaDbLocks : public LockStatements {
+ public:
   // Compound statements: the lock, the item and the transaction's end in one round trip to
   // the server, where each would take one.
   bool CombinesLocksWithItems() const override { return true; }
@@ -93,11 +133,11 @@ class MariaDb : public Dialect {
   // waits for it: these do not.
   std::string LockTakeSql(std::string_view locks, bool transactional) const override {
     return (transactional ? std::string(kNoWait) : std::string()) +
-           Dialect::LockTakeSql(locks, transactional);
+           LockStatements::LockTakeSql(locks, transactional);
   }
   std::string LockLookSql(std::string_view locks, bool transactional) const override {
-    if (!transactional) return Dialect::LockLookSql(locks, false);
-    return std::string(kNoWait) + Dialect::LockLookSql(locks, true) + " LOCK IN SHARE MODE";
+    if (!transactional) return LockStatements::LockLookSql(locks, false);
+    return std::string(kNoWait) + LockStatements::LockLookSql(locks, true) + " LOCK IN SHARE MODE";
   }
   // Servers that run compound statements hold lock rows in open transactions; the others
   // take no SET STATEMENT either.
@@ -105,21 +145,25 @@ class MariaDb : public Dialect {
     if (!driver.RunsCompoundStatements()) return std::string(sql);
     return std::string(kNoWait) + std::string(sql);
   }
-  std::string DictionaryName(const std::string& account, const std::string& file) const override {
-    return StatementName(account + "." + file);
+
+  bool MarksSessions() const override { return true; }
+  bool TakeSessionMark(Driver& dm, const std::string& userInst, int waitSeconds) const override {
+    return Scalar(dm,
+                  "SELECT GET_LOCK(" + SessionMark("?") + ", " + std::to_string(waitSeconds) + ")",
+                  userInst) == "1";
   }
-  std::string QuotedText(std::string_view text) const override {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-      if (c == '\\' || c == '\'' || c == '"') out.push_back('\\');
-      out.push_back(c);
-    }
-    return out;
+  bool SessionMarkFree(Driver& dm, const std::string& userInst) const override {
+    return !Scalar(dm, "SELECT " + SessionMarkUsed("?"), userInst);
   }
-  SystemTableRoute SystemTableOf(std::string_view name) const override {
-    return {false, false, "dm." + std::string(name)};
+  std::string SessionMarkUsed(std::string_view userInst) const override {
+    return "IS_USED_LOCK(" + SessionMark(userInst) + ")";
   }
+};
+
+class MariaDbSchema : public SchemaStatements {
+ public:
+  explicit MariaDbSchema(const NameRules& names) : SchemaStatements(names) {}
+
   // The server names it after its column (`<table>.A0`), which is how its driver tells it.
   std::string KeyCheck() const override {
     return "CHECK (CHAR_LENGTH(A0) BETWEEN 1 AND " + std::to_string(kItemIdLength) + ")";
@@ -142,58 +186,99 @@ class MariaDb : public Dialect {
            "'sys')";
   }
   std::string RefusedKeysCountSql(const UncheckedKey& key) const override {
-    return "SELECT COUNT(*) FROM " + QuotedName(key.database) + "." + QuotedName(key.table) +
-           " WHERE NOT (CHAR_LENGTH(A0) BETWEEN 1 AND " + std::to_string(kItemIdLength) + ")";
+    return "SELECT COUNT(*) FROM " + names_.QuotedName(key.database) + "." +
+           names_.QuotedName(key.table) + " WHERE NOT (CHAR_LENGTH(A0) BETWEEN 1 AND " +
+           std::to_string(kItemIdLength) + ")";
   }
   std::string AddKeyCheckSql(const UncheckedKey& key) const override {
     // The primary key stays as it is; so do the rows, which CHAR(25) kept short enough.
-    return "ALTER TABLE " + QuotedName(key.database) + "." + QuotedName(key.table) +
+    return "ALTER TABLE " + names_.QuotedName(key.database) + "." + names_.QuotedName(key.table) +
            " MODIFY A0 VARCHAR(" + std::to_string(kKeyColumnWidth) + ") CHARACTER SET " +
-           QuotedName(key.charset) + " COLLATE " + QuotedName(key.collation) + " NOT NULL " +
-           KeyCheck();
+           names_.QuotedName(key.charset) + " COLLATE " + names_.QuotedName(key.collation) +
+           " NOT NULL " + KeyCheck();
   }
 
-  SessionNumbering Numbering() const override { return SessionNumbering::kSessionTable; }
-  std::string SessionNumberQuery() const override { return "SELECT connection_id()"; }
-  std::string SessionSearchQuery() const override { return "show processlist"; }
-  std::optional<ProcessListing> ProcessList() const override {
-    return ProcessListing{"SHOW PROCESSLIST", "User", "Id",     "db", "Time",
-                          "Command",          "Info", "TimeEl "};
+  // Locks made by a set-up of before lived in a MEMORY table, which a cluster replicates to
+  // none of its nodes (and one in strict mode refuses); and the sessions' numbering.
+  std::vector<SystemTableUpgrade> SystemTableUpgrades() const override {
+    return {{"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'dm' AND "
+             "TABLE_NAME = 'locks' AND ENGINE <> 'InnoDB'",
+             "ALTER TABLE dm.locks ENGINE=InnoDB", "made table dm.locks transactional"},
+            // A row a user numbered by hand near the end of a session's numbers (before he
+            // could no longer write the table) left no number for the next login, even once
+            // it was gone: the next number becomes the one after the rows there are.
+            {"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'dm' AND "
+             "TABLE_NAME = 'sessions' AND AUTO_INCREMENT > 2000000000",
+             "ALTER TABLE dm.sessions AUTO_INCREMENT = 1",
+             "numbered the sessions of dm.sessions from the last one there is"}};
   }
-  bool MarksSessions() const override { return true; }
-  bool TakeSessionMark(Driver& dm, const std::string& userInst, int waitSeconds) const override {
-    return Scalar(dm,
-                  "SELECT GET_LOCK(" + SessionMark("?") + ", " + std::to_string(waitSeconds) + ")",
-                  userInst) == "1";
-  }
-  bool SessionMarkFree(Driver& dm, const std::string& userInst) const override {
-    return !Scalar(dm, "SELECT " + SessionMarkUsed("?"), userInst);
-  }
-  std::string SessionMarkUsed(std::string_view userInst) const override {
-    return "IS_USED_LOCK(" + SessionMark(userInst) + ")";
-  }
-
-  std::optional<std::string> AccountListQuery() const override { return "show databases"; }
   std::optional<ColumnListing> ColumnListingOf(const std::string& name) const override {
     return ColumnListing{"SHOW COLUMNS FROM " + name, "Field", "Type", "Key"};
   }
 
-  ConnectParams AdminConnectParams(const EngineSettings& settings) const override {
-    ConnectParams p;
-    p.account = "mysql";
-    LocateServer(settings, p);
-    return p;
-  }
+  std::optional<std::string> AccountListQuery() const override { return "show databases"; }
   std::string DatabaseExistsQuery() const override {
     return "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE LOWER(SCHEMA_NAME) = ?";
   }
-  std::string LoginExistsQuery() const override {
-    return "SELECT User FROM mysql.user WHERE User = ?";
-  }
   // Tables made by hand in the account compare keys as the engine's do (layout.h).
   std::string CreateDatabaseSql(const std::string& account) const override {
-    return "CREATE DATABASE " + StatementName(account) +
+    return "CREATE DATABASE " + names_.StatementName(account) +
            " CHARACTER SET latin1 COLLATE latin1_general_ci";
+  }
+
+ protected:
+  // Every node of a cluster sees the locks: a lock is taken in the transaction of the read
+  // for update and freed in that of the write that ends it.
+  std::string LocksTableOptions() const override { return " ENGINE=InnoDB"; }
+  // One row per logged-in session: its number (unique across a cluster's nodes, which hand
+  // out numbers in steps of their count), its node, the lease it renews (Beat, Renewed) and
+  // what it does, for LISTU. Users see their own rows whole through own_sessions.
+  std::vector<SystemTable> SessionTables() const override {
+    return {{"sessions",
+             "CREATE TABLE sessions (Number BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+             "LoginUser VARCHAR(255) NOT NULL, Node VARCHAR(255) NOT NULL, Lease INT NOT NULL, "
+             "Beat BIGINT NOT NULL DEFAULT 0, Renewed DATETIME NOT NULL, "
+             "Account VARCHAR(255) NOT NULL DEFAULT '', Privilege VARCHAR(255) NOT NULL DEFAULT '', "
+             "State VARCHAR(255) NOT NULL DEFAULT '', Action VARCHAR(255) NOT NULL DEFAULT '', "
+             "Changed DATETIME NOT NULL) ENGINE=InnoDB",
+             {}},
+            {"own_sessions",
+             "CREATE SQL SECURITY DEFINER VIEW own_sessions AS SELECT * FROM sessions WHERE "
+             "LoginUser = SUBSTRING_INDEX(USER(), '@', 1)",
+             {}},
+            // The locks of the user's own sessions, the only ones he may take or free.
+            {"own_locks",
+             "CREATE SQL SECURITY DEFINER VIEW own_locks AS SELECT * FROM locks WHERE "
+             "LEFT(UserInst, CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', 1)) + 1) = "
+             "CONCAT(SUBSTRING_INDEX(USER(), '@', 1), '*') WITH CHECK OPTION",
+             {}}};
+  }
+  std::string KeyCollation() const override {
+    return "CHARACTER SET latin1 COLLATE latin1_general_ci";
+  }
+  std::string KeyColumn() const override {
+    return "A0 VARCHAR(" + std::to_string(kKeyColumnWidth) + ") " + KeyCollation() +
+           " PRIMARY KEY " + KeyCheck();
+  }
+  // TEXT holds 64 KiB and a non-strict server cuts longer values without a word: items,
+  // dictionaries and md (whose entries a user writes as items) are LONGTEXT. A LONGTEXT
+  // column takes no more room in a row than a TEXT one.
+  ColumnTypes Types() const override {
+    return {"LONGTEXT NOT NULL", "LONGTEXT NOT NULL", "LONGTEXT", "LONGTEXT NOT NULL", "TEXT",
+            "LONGTEXT"};
+  }
+  std::string_view DictionaryGap() const override { return "  ("; }
+};
+
+class MariaDbRights : public RightsStatements {
+ public:
+  // Its statements name accounts and quote text by `names`, and tell a session's mark by
+  // `locks`.
+  MariaDbRights(const NameRules& names, const LockStatements& locks)
+      : names_(names), locks_(locks) {}
+
+  std::string LoginExistsQuery() const override {
+    return "SELECT User FROM mysql.user WHERE User = ?";
   }
   // A login's rights come from NarrowLoginSql, after its row in the users table tells its
   // privilege.
@@ -274,13 +359,13 @@ class MariaDb : public Dialect {
         {"end_gone_session",
          "CREATE PROCEDURE dm.end_gone_session(IN n BIGINT, IN b BIGINT) SQL SECURITY DEFINER "
          "BEGIN DELETE FROM dm.sessions WHERE Number = n AND Beat = b AND " +
-             SessionMarkUsed("CONCAT(LoginUser, '*', Number)") +
+             locks_.SessionMarkUsed("CONCAT(LoginUser, '*', Number)") +
              " IS NULL AND ((Node = @@server_uid AND Beat > 0) OR Renewed <= NOW() - INTERVAL "
              "Lease SECOND); SELECT ROW_COUNT(); END"},
         {"free_gone_lock",
          "CREATE PROCEDURE dm.free_gone_lock(IN k VARCHAR(255), IN holder VARCHAR(255)) SQL "
          "SECURITY DEFINER BEGIN DELETE FROM dm.locks WHERE A0 = k AND UserInst = holder AND " +
-             SessionMarkUsed("holder") +
+             locks_.SessionMarkUsed("holder") +
              " IS NULL AND NOT EXISTS (SELECT 1 FROM dm.sessions s WHERE CONCAT(s.LoginUser, "
              "'*', s.Number) = holder); SELECT ROW_COUNT(); END"},
     };
@@ -294,20 +379,20 @@ class MariaDb : public Dialect {
   }
   std::vector<std::string> ShareRolesSql(const std::string& administrator,
                                          const std::string& host) const override {
-    const std::string to =
-        " TO '" + QuotedText(administrator) + "'@'" + QuotedText(host) + "' WITH ADMIN OPTION";
+    const std::string to = " TO '" + names_.QuotedText(administrator) + "'@'" +
+                           names_.QuotedText(host) + "' WITH ADMIN OPTION";
     return {"GRANT " + std::string(kUserRole) + to, "GRANT " + std::string(kAdminRole) + to};
   }
   std::vector<std::string> AccountRightsSql(const std::string& account) const override {
     std::string name;  // a database made by hand may hold any character
-    for (char c : StatementName(account)) name += c == '`' ? "``" : std::string(1, c);
+    for (char c : names_.StatementName(account)) name += c == '`' ? "``" : std::string(1, c);
     const std::string on = "GRANT " + std::string(kAccountRights) + " ON `" + name + "`.* TO ";
     return {on + std::string(kUserRole), on + std::string(kAdminRole)};
   }
   std::vector<std::string> NarrowLoginSql(const std::string& user, const std::string& host,
                                           bool administrator) const override {
     const std::string role = LoginRole(administrator);
-    const std::string who = "'" + QuotedText(user) + "'@'" + QuotedText(host) + "'";
+    const std::string who = "'" + names_.QuotedText(user) + "'@'" + names_.QuotedText(host) + "'";
     // Roles granted before go with the rest.
     return {"REVOKE ALL PRIVILEGES, GRANT OPTION FROM " + who, "GRANT " + role + " TO " + who,
             "SET DEFAULT ROLE " + role + " FOR " + who};
@@ -339,70 +424,20 @@ class MariaDb : public Dialect {
            "AND TABLE_SCHEMA <> 'dm'";
   }
 
-  // Locks made by a set-up of before lived in a MEMORY table, which a cluster replicates to
-  // none of its nodes (and one in strict mode refuses); and the sessions' numbering.
-  std::vector<SystemTableUpgrade> SystemTableUpgrades() const override {
-    return {{"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'dm' AND "
-             "TABLE_NAME = 'locks' AND ENGINE <> 'InnoDB'",
-             "ALTER TABLE dm.locks ENGINE=InnoDB", "made table dm.locks transactional"},
-            // A row a user numbered by hand near the end of a session's numbers (before he
-            // could no longer write the table) left no number for the next login, even once
-            // it was gone: the next number becomes the one after the rows there are.
-            {"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'dm' AND "
-             "TABLE_NAME = 'sessions' AND AUTO_INCREMENT > 2000000000",
-             "ALTER TABLE dm.sessions AUTO_INCREMENT = 1",
-             "numbered the sessions of dm.sessions from the last one there is"}};
-  }
-
- protected:
-  // Every node of a cluster sees the locks: a lock is taken in the transaction of the read
-  // for update and freed in that of the write that ends it.
-  std::string LocksTableOptions() const override { return " ENGINE=InnoDB"; }
-  // One row per logged-in session: its number (unique across a cluster's nodes, which hand
-  // out numbers in steps of their count), its node, the lease it renews (Beat, Renewed) and
-  // what it does, for LISTU. Users see their own rows whole through own_sessions.
-  std::vector<SystemTable> SessionTables() const override {
-    return {{"sessions",
-             "CREATE TABLE sessions (Number BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, "
-             "LoginUser VARCHAR(255) NOT NULL, Node VARCHAR(255) NOT NULL, Lease INT NOT NULL, "
-             "Beat BIGINT NOT NULL DEFAULT 0, Renewed DATETIME NOT NULL, "
-             "Account VARCHAR(255) NOT NULL DEFAULT '', Privilege VARCHAR(255) NOT NULL DEFAULT '', "
-             "State VARCHAR(255) NOT NULL DEFAULT '', Action VARCHAR(255) NOT NULL DEFAULT '', "
-             "Changed DATETIME NOT NULL) ENGINE=InnoDB",
-             {}},
-            {"own_sessions",
-             "CREATE SQL SECURITY DEFINER VIEW own_sessions AS SELECT * FROM sessions WHERE "
-             "LoginUser = SUBSTRING_INDEX(USER(), '@', 1)",
-             {}},
-            // The locks of the user's own sessions, the only ones he may take or free.
-            {"own_locks",
-             "CREATE SQL SECURITY DEFINER VIEW own_locks AS SELECT * FROM locks WHERE "
-             "LEFT(UserInst, CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', 1)) + 1) = "
-             "CONCAT(SUBSTRING_INDEX(USER(), '@', 1), '*') WITH CHECK OPTION",
-             {}}};
-  }
-  std::string KeyCollation() const override {
-    return "CHARACTER SET latin1 COLLATE latin1_general_ci";
-  }
-  std::string KeyColumn() const override {
-    return "A0 VARCHAR(" + std::to_string(kKeyColumnWidth) + ") " + KeyCollation() +
-           " PRIMARY KEY " + KeyCheck();
-  }
-  // TEXT holds 64 KiB and a non-strict server cuts longer values without a word: items,
-  // dictionaries and md (whose entries a user writes as items) are LONGTEXT. A LONGTEXT
-  // column takes no more room in a row than a TEXT one.
-  ColumnTypes Types() const override {
-    return {"LONGTEXT NOT NULL", "LONGTEXT NOT NULL", "LONGTEXT", "LONGTEXT NOT NULL", "TEXT",
-            "LONGTEXT"};
-  }
-  std::string_view DictionaryGap() const override { return "  ("; }
-  char NameQuote() const override { return '`'; }
+ private:
+  const NameRules& names_;
+  const LockStatements& locks_;
 };
 
 }  // namespace
 
 const Dialect& MariaDbDialect() {
-  static const MariaDb dialect;
+  static const MariaDbConnections connections;
+  static const MariaDbNames names;
+  static const MariaDbLocks locks;
+  static const MariaDbSchema schema(names);
+  static const MariaDbRights rights(names, locks);
+  static const Dialect dialect(connections, names, locks, schema, rights);
   return dialect;
 }
 

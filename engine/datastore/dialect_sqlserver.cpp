@@ -8,16 +8,31 @@ namespace {
 
 std::string Mark(const std::string& userInst) { return "orvik " + userInst; }
 
-class SqlServer : public Dialect {
+class SqlServerConnections : public ConnectionRules {
  public:
   std::string_view Kind() const override { return "MSSQL"; }
   ConnectParams ConnectParamsFor(const EngineSettings& settings, const std::string& home,
                                  const std::string& account) const override {
-    ConnectParams p = Dialect::ConnectParamsFor(settings, home, account);
+    ConnectParams p = ConnectionRules::ConnectParamsFor(settings, home, account);
+    p.server = settings.msSqlServer;
+    return p;
+  }
+  ConnectParams AdminConnectParams(const EngineSettings& settings) const override {
+    ConnectParams p;
+    p.account = "master";
     p.server = settings.msSqlServer;
     return p;
   }
 
+  SessionNumbering Numbering() const override { return SessionNumbering::kServerSpid; }
+  std::string SessionNumberQuery() const override { return "SELECT @@SPID"; }
+  std::optional<ProcessListing> ProcessList() const override {
+    return ProcessListing{"sp_who", "loginame", "spid", "dbname", "", "Status", "cmd", "Priv   "};
+  }
+};
+
+class SqlServerNames : public NameRules {
+ public:
   // Another account's table is named through its database; a write switches the connection
   // to that database instead.
   std::string TableName(const std::string& account, const std::string& file,
@@ -32,12 +47,10 @@ class SqlServer : public Dialect {
   SystemTableRoute SystemTableOf(std::string_view name) const override {
     return {false, true, std::string(name)};
   }
+};
 
-  SessionNumbering Numbering() const override { return SessionNumbering::kServerSpid; }
-  std::string SessionNumberQuery() const override { return "SELECT @@SPID"; }
-  std::optional<ProcessListing> ProcessList() const override {
-    return ProcessListing{"sp_who", "loginame", "spid", "dbname", "", "Status", "cmd", "Priv   "};
-  }
+class SqlServerLocks : public LockStatements {
+ public:
   bool MarksSessions() const override { return true; }
   bool TakeSessionMark(Driver& dm, const std::string& userInst, int waitSeconds) const override {
     const DbValue taken =
@@ -53,20 +66,29 @@ class SqlServer : public Dialect {
     return Scalar(dm, "SELECT APPLOCK_TEST('public', ?, 'Exclusive', 'Session')", Mark(userInst)) ==
            "1";
   }
+};
+
+class SqlServerSchema : public SchemaStatements {
+ public:
+  explicit SqlServerSchema(const NameRules& names) : SchemaStatements(names) {}
 
   std::optional<std::string> AccountListQuery() const override {
     return "SELECT name FROM master..sysdatabases";
   }
-
-  ConnectParams AdminConnectParams(const EngineSettings& settings) const override {
-    ConnectParams p;
-    p.account = "master";
-    p.server = settings.msSqlServer;
-    return p;
-  }
   std::string DatabaseExistsQuery() const override {
     return "SELECT name FROM sys.databases WHERE LOWER(name) = ?";
   }
+
+ protected:
+  std::string KeyCollation() const override { return "COLLATE SQL_Latin1_General_CP1_CI_AS"; }
+  ColumnTypes Types() const override {
+    return {"TEXT NOT NULL",         "TEXT NOT NULL", "VARCHAR(255)",
+            "VARCHAR(255) NOT NULL", "VARCHAR(255)",  "TEXT"};
+  }
+};
+
+class SqlServerRights : public RightsStatements {
+ public:
   std::string LoginExistsQuery() const override {
     return "SELECT name FROM sys.server_principals WHERE name = ?";
   }
@@ -79,19 +101,17 @@ class SqlServer : public Dialect {
                                                const std::string& password) const override {
     return {"ALTER LOGIN [" + user + "] WITH PASSWORD = '" + password + "'"};
   }
-
- protected:
-  std::string KeyCollation() const override { return "COLLATE SQL_Latin1_General_CP1_CI_AS"; }
-  ColumnTypes Types() const override {
-    return {"TEXT NOT NULL",         "TEXT NOT NULL", "VARCHAR(255)",
-            "VARCHAR(255) NOT NULL", "VARCHAR(255)",  "TEXT"};
-  }
 };
 
 }  // namespace
 
 const Dialect& SqlServerDialect() {
-  static const SqlServer dialect;
+  static const SqlServerConnections connections;
+  static const SqlServerNames names;
+  static const SqlServerLocks locks;
+  static const SqlServerSchema schema(names);
+  static const SqlServerRights rights;
+  static const Dialect dialect(connections, names, locks, schema, rights);
   return dialect;
 }
 

@@ -164,7 +164,7 @@ class Driver {
   virtual void Connect(const ConnectParams& params) = 0;
   virtual bool IsOpen() const = 0;
   // Whether the server runs compound statements (BEGIN NOT ATOMIC ... END) with parameters,
-  // as Dialect::WriteHoldingLock and Dialect::TakeThenRead build them.
+  // as LockStatements::WriteHoldingLock and LockStatements::TakeThenRead build them.
   virtual bool RunsCompoundStatements() const { return false; }
   // Ends the connection; statements fail from then on, until the next Connect.
   virtual void Close() = 0;

@@ -9,7 +9,7 @@ namespace orvik {
 void CreateFileTable(Driver& driver, const Dialect& dialect, TableTemplate kind,
                      std::string_view name, int columns, std::string* lastStatement) {
   // A table without its key index would take two ids of one item.
-  RunAsOne(driver, dialect.FileTableStatements(kind, name, columns), lastStatement);
+  RunAsOne(driver, dialect.schema().FileTableStatements(kind, name, columns), lastStatement);
 }
 
 void RunAsOne(Driver& driver, const std::vector<std::string>& statements,

@@ -11,21 +11,21 @@
 // marks 252-254 are no letters. SQLite's files are the users' data, which any SQLite tool
 // must be able to search and change: their key columns compare by the built-in collation
 // NOCASE, which is the rule for ASCII, and a unique index on the keys folded by built-in
-// functions tells apart the keys with other characters (Dialect::KeyIndexSql,
-// Dialect::KeyEquals). MariaDB gets latin1_general_ci and SQL Server
+// functions tells apart the keys with other characters (SchemaStatements::KeyIndexSql,
+// NameRules::KeyEquals). MariaDB gets latin1_general_ci and SQL Server
 // SQL_Latin1_General_CP1_CI_AS, the nearest each has. Those two also pair the marks (and a
 // few other bytes above 127) with letters, so on the servers the engine checks such ids
-// itself (Dialect::KeyCollationIsExact). The statements that create the tables, which
-// differ per datastore, are the dialect's (dialect.h).
+// itself (NameRules::KeyCollationIsExact). The statements that create the tables, which
+// differ per datastore, are the dialect's (dialect_schema.h).
 //
 // A key longer than kItemIdLength is refused by the table itself, whoever writes: the key
-// column carries a check (Dialect::KeyCheck). The engine's own writes never get that far
-// (CheckItemId), but SQL a user types and other tools do, and a server without strict mode
-// would otherwise cut the key, and so replace the item whose id the cut one is. On MariaDB
-// the key column is therefore wider than the check: what the server cuts a long key to is
-// still too long for it. It is VARCHAR, since a CHAR column drops the blanks at its end and
-// a long key cut just after its 25th character and blanks would pass; its collation pads
-// with blanks, so keys compare as they did in CHAR(25).
+// column carries a check (SchemaStatements::KeyCheck). The engine's own writes never get
+// that far (CheckItemId), but SQL a user types and other tools do, and a server without
+// strict mode would otherwise cut the key, and so replace the item whose id the cut one is.
+// On MariaDB the key column is therefore wider than the check: what the server cuts a long
+// key to is still too long for it. It is VARCHAR, since a CHAR column drops the blanks at
+// its end and a long key cut just after its 25th character and blanks would pass; its
+// collation pads with blanks, so keys compare as they did in CHAR(25).
 
 #ifndef ORVIK_ENGINE_DATASTORE_LAYOUT_H_
 #define ORVIK_ENGINE_DATASTORE_LAYOUT_H_
@@ -59,9 +59,10 @@ inline constexpr std::string_view kKeyCollation = "NOCASE";
 // view, a query of a program); the set-up moves the key columns to kKeyCollation.
 inline constexpr std::string_view kFormerKeyCollation = "LATIN1_NOCASE";
 
-// Makes one table of a file (Dialect::FileTableStatements) on `driver`, in one transaction
-// where that takes more than one statement, for tools and tests that hold the setting alone.
-// Defined with the table of kinds (datastore_kinds.cpp), which finds the setting's dialect.
+// Makes one table of a file (SchemaStatements::FileTableStatements) on `driver`, in one
+// transaction where that takes more than one statement, for tools and tests that hold the
+// setting alone. Defined with the table of kinds (datastore_kinds.cpp), which finds the
+// setting's dialect.
 void CreateFileTable(Driver& driver, std::string_view dataStore, TableTemplate kind,
                      std::string_view name, int columns = 0);
 // The same for a dialect; `lastStatement`, when given, is each statement as it is sent.

@@ -19,20 +19,21 @@ std::optional<bool> ServerAccounts::Exists(const AccountSite& site,
                                            const std::string& account) const {
   if (!site.connection) return std::nullopt;
   const DbValue name = LowerCase(account);
-  return site.connection->Query(dialect_.DatabaseExistsQuery(), std::span<const DbValue>(&name, 1))
+  return site.connection
+      ->Query(dialect_.schema().DatabaseExistsQuery(), std::span<const DbValue>(&name, 1))
       ->Next();
 }
 
 std::int64_t ServerAccounts::Create(const AccountSite& site, const std::string& account,
                                     const std::string& statement) const {
-  return Required(site).Execute(statement.empty() ? dialect_.CreateDatabaseSql(account)
+  return Required(site).Execute(statement.empty() ? dialect_.schema().CreateDatabaseSql(account)
                                                   : statement);
 }
 
 Status ServerAccounts::List(const AccountSite& site, std::size_t,
                             std::vector<std::string>* names) const {
   names->clear();
-  const std::optional<std::string> query = dialect_.AccountListQuery();
+  const std::optional<std::string> query = dialect_.schema().AccountListQuery();
   Required(site);
   Recordset rs;
   rs.Open(site.connection, query.value_or(std::string()));

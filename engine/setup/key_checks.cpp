@@ -27,15 +27,16 @@ std::string Text(const DbValue& v) { return v.value_or(""); }
 
 std::vector<UncheckedKey> UncheckedKeys(Driver& admin, const Dialect& dialect) {
   std::vector<UncheckedKey> keys;
-  for (const auto& row : Rows(admin, dialect.UncheckedKeysQuery()))
+  for (const auto& row : Rows(admin, dialect.schema().UncheckedKeysQuery()))
     keys.push_back({Text(row[0]), Text(row[1]), Text(row[2]), Text(row[3])});
   return keys;
 }
 
 void CheckServerKeys(Driver& admin, const Dialect& dialect, const Report& report) {
-  if (dialect.UncheckedKeysQuery().empty()) return;
+  if (dialect.schema().UncheckedKeysQuery().empty()) return;
   for (const UncheckedKey& key : UncheckedKeys(admin, dialect)) {
-    const std::string refused = Text(Rows(admin, dialect.RefusedKeysCountSql(key)).at(0).at(0));
+    const std::string refused =
+        Text(Rows(admin, dialect.schema().RefusedKeysCountSql(key)).at(0).at(0));
     if (refused != "0") {
       report(key.database + "." + key.table + " holds " + refused + " item ids that are empty " +
              "or longer than " + std::to_string(kItemIdLength) +
@@ -43,7 +44,7 @@ void CheckServerKeys(Driver& admin, const Dialect& dialect, const Report& report
       continue;
     }
     try {
-      admin.Execute(dialect.AddKeyCheckSql(key));
+      admin.Execute(dialect.schema().AddKeyCheckSql(key));
     } catch (...) {
       // Another set-up may have changed it meanwhile.
       bool still = false;
@@ -87,13 +88,13 @@ std::string WithKeyCheck(const std::string& sql, const Dialect& dialect) {
            sql.substr(at + kEmbeddedFormerKeyCheck.size());
   const std::size_t close = sql.rfind(')');
   if (close == std::string::npos) return {};
-  return sql.substr(0, close) + ", " + dialect.KeyCheck() + sql.substr(close);
+  return sql.substr(0, close) + ", " + dialect.schema().KeyCheck() + sql.substr(close);
 }
 
 // Whether `table` has the index of folded keys, under whatever name (a table renamed keeps
 // the name its index was given).
 bool HasKeyIndex(Driver& d, const Dialect& dialect, const std::string& table) {
-  const std::string body = " " + dialect.KeyIndexBody();
+  const std::string body = " " + dialect.schema().KeyIndexBody();
   const DbValue name{table};
   auto rows = d.Query("SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?",
                       std::span<const DbValue>(&name, 1));
@@ -107,7 +108,7 @@ bool HasKeyIndex(Driver& d, const Dialect& dialect, const std::string& table) {
 // ids of one item by the engine's rule, which only its owner can tell apart.
 bool MayBeIndexed(Driver& d, const Dialect& dialect, const std::string& where,
                   const std::string& table, const Report& report) {
-  const std::string twins = Text(Rows(d, dialect.KeyTwinsQuery(table)).at(0).at(0));
+  const std::string twins = Text(Rows(d, dialect.schema().KeyTwinsQuery(table)).at(0).at(0));
   if (twins == "0") return true;
   report(where + " holds " + twins +
          " item ids that differ from others only in the case of their letters: the engine "
@@ -154,7 +155,7 @@ Upgrade Plan(Driver& d, const Dialect& dialect, const std::string& account, cons
     }
     if (check) {
       const std::vector<std::vector<DbValue>> refused =
-          Rows(d, "SELECT COUNT(*) FROM " + dialect.QuotedName(name) + " WHERE NOT " +
+          Rows(d, "SELECT COUNT(*) FROM " + dialect.names().QuotedName(name) + " WHERE NOT " +
                       std::string(kEmbeddedKeyCheck.substr(std::string_view("CHECK ").size())));
       if (const std::string n = Text(refused.at(0).at(0)); n != "0") {
         report(where + " holds " + n + " item ids that are empty, no text or longer than " +
@@ -193,12 +194,12 @@ void UpgradeEmbeddedKeys(Driver& d, const Dialect& dialect, const std::string& a
       // The new definitions are read before they are kept: one that SQLite could not read
       // would make the whole account unreadable.
       for (const auto& edit : plan.definitions)
-        Rows(d, "SELECT 1 FROM " + dialect.QuotedName(edit.first) + " LIMIT 0");
+        Rows(d, "SELECT 1 FROM " + dialect.names().QuotedName(edit.first) + " LIMIT 0");
     }
     // The key's index was ordered by the former collation.
     for (const std::string& name : plan.recollated)
-      d.Execute("REINDEX " + dialect.QuotedName(name));
-    for (const std::string& name : plan.indexed) d.Execute(dialect.KeyIndexSql(name));
+      d.Execute("REINDEX " + dialect.names().QuotedName(name));
+    for (const std::string& name : plan.indexed) d.Execute(dialect.schema().KeyIndexSql(name));
     d.Execute("COMMIT");
   } catch (...) {
     // Should the rollback fail, the connection is dropped with the transaction open, which
@@ -241,7 +242,7 @@ void AddKeyChecks(const std::string& home, const EngineSettings& settings, Drive
   (void)kind.accounts.List({home, nullptr}, SIZE_MAX, &accounts);
   for (const std::string& account : accounts) {
     std::unique_ptr<Driver> d = kind.makeDriver();
-    d->Connect(kind.dialect.ConnectParamsFor(settings, home, account));
+    d->Connect(kind.dialect.connections().ConnectParamsFor(settings, home, account));
     UpgradeEmbeddedKeys(*d, kind.dialect, account, report);
   }
 }

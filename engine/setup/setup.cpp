@@ -75,10 +75,10 @@ void CompleteTables(Driver& driver, const Dialect& dialect, const std::string& a
                     const Report& report) {
   std::vector<SystemTable> tables;
   if (EqualsNoCase(account, kSystemAccount)) {
-    tables = dialect.SystemAccountTables();
+    tables = dialect.schema().SystemAccountTables();
   } else {
-    tables.push_back({"md", dialect.FileTableSql(TableTemplate::kMasterDictionary, "md"),
-                      dialect.KeyIndexSql("md")});
+    tables.push_back({"md", dialect.schema().FileTableSql(TableTemplate::kMasterDictionary, "md"),
+                      dialect.schema().KeyIndexSql("md")});
   }
   for (const SystemTable& t : tables) {
     const auto create = [&] {
@@ -91,13 +91,13 @@ void CompleteTables(Driver& driver, const Dialect& dialect, const std::string& a
   }
   if (!EqualsNoCase(account, kSystemAccount)) return;
   // What a set-up of before made differently; another set-up may be doing the same.
-  for (const Dialect::SystemTableUpgrade& u : dialect.SystemTableUpgrades()) {
+  for (const SchemaStatements::SystemTableUpgrade& u : dialect.schema().SystemTableUpgrades()) {
     if (!driver.Query(u.needed)->Next()) continue;
     driver.Execute(u.change);
     report(u.report);
   }
   if (!driver.RunsCompoundStatements()) return;
-  for (const auto& [name, sql] : dialect.SystemRoutines()) {
+  for (const auto& [name, sql] : dialect.rights().SystemRoutines()) {
     const auto present = [&, &name = name] {
       const DbValue p{name};
       return driver
@@ -114,8 +114,8 @@ void CompleteTables(Driver& driver, const Dialect& dialect, const std::string& a
 // The administrator's connection to a server, on its own database.
 std::shared_ptr<Driver> AdminConnection(const SetupOptions& o, const EngineSettings& s) {
   const Dialect& dialect = Dialect::Of(s.dataStore);
-  std::shared_ptr<Driver> admin = MakeDriver(dialect.Kind());
-  ConnectParams p = dialect.AdminConnectParams(s);
+  std::shared_ptr<Driver> admin = MakeDriver(dialect.connections().Kind());
+  ConnectParams p = dialect.connections().AdminConnectParams(s);
   p.user = o.adminUser;
   p.password = o.adminPassword;
   admin->Connect(p);
@@ -142,7 +142,7 @@ std::shared_ptr<Driver> OpenAccount(const SetupOptions& o, const EngineSettings&
     report("created account " + account);
   return kind.accounts.Switch(admin, account, [&](const std::string& a) {
     std::shared_ptr<Driver> driver = kind.makeDriver();
-    driver->Connect(kind.dialect.ConnectParamsFor(s, o.home, a));
+    driver->Connect(kind.dialect.connections().ConnectParamsFor(s, o.home, a));
     return driver;
   });
 }
@@ -150,17 +150,17 @@ std::shared_ptr<Driver> OpenAccount(const SetupOptions& o, const EngineSettings&
 void CreateServerLogin(Driver& admin, const SetupOptions& o, const Dialect& dialect,
                        const Report& report) {
   const std::string user = LowerCase(o.user);
-  const std::string password = dialect.QuotedText(LowerCase(o.password));
+  const std::string password = dialect.names().QuotedText(LowerCase(o.password));
   const auto run = [&](const std::vector<std::string>& statements) {
     for (const std::string& statement : statements) admin.Execute(statement);
   };
-  if (CreateUnlessPresent([&] { return Found(admin, dialect.LoginExistsQuery(), user); },
-                          [&] { run(dialect.CreateLoginSql(user, password)); })) {
+  if (CreateUnlessPresent([&] { return Found(admin, dialect.rights().LoginExistsQuery(), user); },
+                          [&] { run(dialect.rights().CreateLoginSql(user, password)); })) {
     report("created login " + user + " on the server");
     return;
   }
   // The server checks the password at login: a login that exists takes the new one.
-  run(dialect.SetLoginPasswordSql(user, password));
+  run(dialect.rights().SetLoginPasswordSql(user, password));
   report("set the password of login " + user + " on the server");
 }
 
@@ -199,12 +199,14 @@ void ClearServerPasswordCopies(Driver& dm, const Report& report) {
 // (through the server's socket, over TCP).
 void MakeRoles(Driver& admin, const Dialect& dialect, const SetupOptions& o, const Report& report) {
   // The routines are made where the server runs compound statements (CompleteTables).
-  for (const std::string& statement : dialect.LoginRolesSql(admin.RunsCompoundStatements()))
+  for (const std::string& statement :
+       dialect.rights().LoginRolesSql(admin.RunsCompoundStatements()))
     admin.Execute(statement);
-  if (dialect.AdministratorHostsQuery().empty()) return;
+  if (dialect.rights().AdministratorHostsQuery().empty()) return;
   std::vector<std::string> hosts;
   const DbValue name = o.adminUser;
-  auto rows = admin.Query(dialect.AdministratorHostsQuery(), std::span<const DbValue>(&name, 1));
+  auto rows =
+      admin.Query(dialect.rights().AdministratorHostsQuery(), std::span<const DbValue>(&name, 1));
   while (rows->Next()) {
     const std::string host = rows->Row()[0].value_or("");
     // A row the server ignores cannot be granted to; nobody logs in through it either.
@@ -216,7 +218,7 @@ void MakeRoles(Driver& admin, const Dialect& dialect, const SetupOptions& o, con
     }
   }
   for (const std::string& host : hosts) {
-    for (const std::string& statement : dialect.ShareRolesSql(o.adminUser, host))
+    for (const std::string& statement : dialect.rights().ShareRolesSql(o.adminUser, host))
       admin.Execute(statement);
   }
 }
@@ -239,14 +241,14 @@ using ServerLogin = std::pair<std::string, std::string>;
 std::set<ServerLogin> LoginsToNarrow(Driver& admin, const Dialect& dialect, const SetupOptions& o,
                                      const std::map<std::string, bool>& users, bool otherRoleToo) {
   std::set<ServerLogin> out;
-  for (auto row = admin.Query(dialect.LoginRolesQuery()); row->Next();) {
+  for (auto row = admin.Query(dialect.rights().LoginRolesQuery()); row->Next();) {
     const std::string user = row->Row()[0].value_or("");
     const std::string role = row->Row()[2].value_or("");
     const auto known = users.find(LowerCase(user));
-    if (known == users.end() || role == dialect.LoginRole(known->second) ||
+    if (known == users.end() || role == dialect.rights().LoginRole(known->second) ||
         EqualsNoCase(user, o.adminUser))
       continue;
-    if (otherRoleToo || role != dialect.LoginRole(!known->second))
+    if (otherRoleToo || role != dialect.rights().LoginRole(!known->second))
       out.insert({user, row->Row()[1].value_or("")});
   }
   return out;
@@ -261,7 +263,7 @@ void NarrowLogin(Driver& admin, const Dialect& dialect, const ServerLogin& login
   for (int attempt = 1;; ++attempt) {
     try {
       for (const std::string& statement :
-           dialect.NarrowLoginSql(login.first, login.second, administrator))
+           dialect.rights().NarrowLoginSql(login.first, login.second, administrator))
         admin.Execute(statement);
       break;
     } catch (...) {
@@ -277,7 +279,7 @@ void NarrowLogin(Driver& admin, const Dialect& dialect, const ServerLogin& login
 // table: from then on other set-ups see it, and narrow it if it is not.
 void NarrowUsersLogin(Driver& admin, const Dialect& dialect, const SetupOptions& o,
                       const Report& report) {
-  if (dialect.LoginRolesQuery().empty()) return;
+  if (dialect.rights().LoginRolesQuery().empty()) return;
   admin.UseDatabase(std::string(kSystemAccount));
   const std::string user = LowerCase(o.user);
   std::map<std::string, bool> users = Administrators(admin);
@@ -287,14 +289,15 @@ void NarrowUsersLogin(Driver& admin, const Dialect& dialect, const SetupOptions&
   }
 }
 
-// Leaves every login of the home's users with what the engine's sessions run (dialect.h):
-// the roles have their rights on the accounts named, and a login that a set-up of before
-// left with rights of its own is narrowed to its role (one whose user's privilege has been
-// changed by hand keeps its role until the set-up is run for him). Such a login is one of an
-// earlier home, whose accounts are then all given to the roles, having been made before them.
+// Leaves every login of the home's users with what the engine's sessions run
+// (dialect_rights.h): the roles have their rights on the accounts named, and a login that a
+// set-up of before left with rights of its own is narrowed to its role (one whose user's
+// privilege has been changed by hand keeps its role until the set-up is run for him). Such
+// a login is one of an earlier home, whose accounts are then all given to the roles, having
+// been made before them.
 void NarrowServerRights(Driver& admin, const Dialect& dialect, const SetupOptions& o,
                         const Report& report) {
-  if (dialect.LoginRolesQuery().empty()) return;
+  if (dialect.rights().LoginRolesQuery().empty()) return;
   std::set<std::string> accounts;
   for (const std::string& a : o.accounts) accounts.insert(a);
   for (const CatalogEntry& c : o.catalog) accounts.insert(c.account);
@@ -304,17 +307,18 @@ void NarrowServerRights(Driver& admin, const Dialect& dialect, const SetupOption
   for (const ServerLogin& login : earlier)
     NarrowLogin(admin, dialect, login, users.at(LowerCase(login.first)), report);
   if (!earlier.empty()) {
-    for (auto row = admin.Query(dialect.EngineAccountsQuery()); row->Next();)
+    for (auto row = admin.Query(dialect.rights().EngineAccountsQuery()); row->Next();)
       accounts.insert(row->Row()[0].value_or(""));
   }
   // The system account is no account of the users': its tables have their own rights, which
   // let no user change the users, the catalog or another session's rows.
   for (const std::string& account : accounts) {
     if (EqualsNoCase(account, kSystemAccount)) continue;
-    for (const std::string& statement : dialect.AccountRightsSql(account)) admin.Execute(statement);
+    for (const std::string& statement : dialect.rights().AccountRightsSql(account))
+      admin.Execute(statement);
   }
-  if (admin.Query(dialect.WideSystemRightsQuery())->Next()) {
-    admin.Execute(dialect.NarrowSystemRightsSql());
+  if (admin.Query(dialect.rights().WideSystemRightsQuery())->Next()) {
+    admin.Execute(dialect.rights().NarrowSystemRightsSql());
     report("took back the ordinary users' rights on the whole system account");
   }
 }
@@ -323,7 +327,7 @@ void AddCatalogEntry(Driver& d, const Dialect& dialect, const CatalogEntry& entr
                      const Report& report) {
   const DbValue verb = entry.verb;
   const auto present = [&] {
-    const Dialect::KeyMatch key = dialect.KeyEquals(entry.verb);
+    const NameRules::KeyMatch key = dialect.names().KeyEquals(entry.verb);
     auto row = d.Query("SELECT A0 FROM md WHERE " + key.condition,
                        std::span<const DbValue>(&key.param, 1));
     return row->Next();
@@ -368,7 +372,7 @@ bool RunSetup(const SetupOptions& o, const Report& report, std::string* error, b
   if (refused) *refused = false;
   try {
     if (o.home.empty()) throw VbError(vberr::kInvalidProcedureCall, "No engine home given");
-    if (!o.dataStore.empty() && !Dialect::Of(o.dataStore).ReachesDatastore())
+    if (!o.dataStore.empty() && !Dialect::Of(o.dataStore).connections().ReachesDatastore())
       throw VbError(vberr::kInvalidProcedureCall,
                     "Unknown datastore \"" + o.dataStore + "\" (JET, MYSQL or MSSQL)");
     if (!o.user.empty() && !IsValidUserName(o.user))
@@ -414,7 +418,7 @@ bool RunSetup(const SetupOptions& o, const Report& report, std::string* error, b
     }
     const EngineSettings settings = Home::Open(o.home)->Settings();
     const Dialect& dialect = Dialect::Of(settings.dataStore);
-    if (!dialect.ReachesDatastore())
+    if (!dialect.connections().ReachesDatastore())
       throw VbError(vberr::kInvalidProcedureCall,
                     "The settings name an unknown datastore \"" + settings.dataStore + "\"");
 

@@ -3,7 +3,7 @@
 // except that a user who exists already is given the password named, that key columns made
 // before they checked their length are given that check (key_checks.h), and that on a server
 // the logins of the home's users are left with only the rights the engine's sessions use
-// (dialect.h), those an earlier set-up gave every right included.
+// (dialect_rights.h), those an earlier set-up gave every right included.
 
 #ifndef ORVIK_ENGINE_SETUP_SETUP_H_
 #define ORVIK_ENGINE_SETUP_SETUP_H_

@@ -391,11 +391,12 @@ TEST_F(PortItemsTest, ASessionWhoseServerConnectionEndedGoesOnAndIsToldWhatWentW
   const Dialect& dialect = Parts(*a_).account.dialect();
   Variant item;
   end();
-  EXPECT_TRUE(dialect.SessionMarkFree(other, a_->UserInst()));
+  EXPECT_TRUE(dialect.locks().SessionMarkFree(other, a_->UserInst()));
   // Sitting idle, the session has its mark back within a few of its looks: a server restarted
   // under it would otherwise leave it for dead to the next login.
-  EXPECT_TRUE(PumpEventsUntil(SteadyClock::now() + std::chrono::seconds(4 * kReviveSeconds),
-                              [&] { return !dialect.SessionMarkFree(other, a_->UserInst()); }));
+  EXPECT_TRUE(PumpEventsUntil(SteadyClock::now() + std::chrono::seconds(4 * kReviveSeconds), [&] {
+    return !dialect.locks().SessionMarkFree(other, a_->UserInst());
+  }));
   EXPECT_EQ(Read(*a_, "C1"),
             "one\xFE"
             "1\xFE");

@@ -10,7 +10,7 @@ namespace orvik {
 
 std::string Session::JobTitle() const { return "OrvikEngine " + parts_.login.UserInst(); }
 
-std::string Session::DevMake(const std::vector<std::string>& words) {
+std::string Session::DevMake(std::string&, const std::vector<std::string>& words) {
   const std::string kind = UpperCase(WordAt(words, 1).substr(0, 1));
   const std::int32_t n = Variant(WordAt(words, 2)).ToLong();
   std::string name = WordAt(words, 3);
@@ -22,7 +22,7 @@ std::string Session::DevMake(const std::vector<std::string>& words) {
   return parts_.printer.MakeDevice(kind.empty() ? '\0' : kind[0], n, name);
 }
 
-std::string Session::SpAssign(const std::vector<std::string>& words) {
+std::string Session::SpAssign(std::string&, const std::vector<std::string>& words) {
   Printer& printer = parts_.printer;
   const std::string first = UpperCase(WordAt(words, 1));
   if (first[0] == 'H') {
@@ -37,7 +37,7 @@ std::string Session::SpAssign(const std::vector<std::string>& words) {
   return "OK";
 }
 
-std::string Session::PrinterSentence(const std::vector<std::string>& words) {
+std::string Session::PrinterSentence(std::string&, const std::vector<std::string>& words) {
   Printer& printer = parts_.printer;
   const std::string keyword = UpperCase(WordAt(words, 1));
   // The settings a keyword sets from its value, read before the printer is asked for them.

@@ -125,22 +125,64 @@ class Session {
   // After kMaxRefusedLogins refused logins the session ends. False when it ends.
   bool AfterRefusedLogin();
 
-  // TCL (tcl_verbs.cpp): one line typed at the prompt or taken from the start-up sentences.
+  // TCL (tcl_verbs.cpp): one line typed at the prompt or taken from the start-up sentences,
+  // run by the verb of the table that it names (FindTclVerb), else as a program.
   void RunTclVerb(const std::string& line);
-  void ShowTable(const std::string& table);
+  // What a verb leaves: the prompt, which the closing step gives, or a state of its own.
+  enum class VerbEnd { kPrompt, kOwnState };
+  struct TclVerb;
+  static const TclVerb* FindTclVerb(std::string_view v);
   void ClosingStep(const std::string& verb);
   // The session's line of the user registry: its state and what it does.
   std::string StatusLine(SessionState state, const std::string& action) const;
   void WriteStatus(SessionState state, const std::string& action);
+  // The verbs, each given the line as typed and `v`, the line trimmed and in upper case. The
+  // session's (tcl_verbs_session.cpp):
+  VerbEnd WhoVerb(const std::string& line, const std::string& v);
+  VerbEnd SWriteVerb(const std::string& line, const std::string& v);
+  VerbEnd EchoVerb(const std::string& line, const std::string& v);
+  VerbEnd ListUsersVerb(const std::string& line, const std::string& v);
   std::string ProcessReport();
+  VerbEnd LogToVerb(const std::string& line, const std::string& v);
+  VerbEnd ExitVerb(const std::string& line, const std::string& v);
+  VerbEnd ProgramVerb(const std::string& line, const std::string& v);
+  // The datastore's (tcl_verbs_datastore.cpp):
+  VerbEnd ListAccountsVerb(const std::string& line, const std::string& v);
+  VerbEnd ListFilesVerb(const std::string& line, const std::string& v);
+  VerbEnd SelectVerb(const std::string& line, const std::string& v);
+  VerbEnd ChangeVerb(const std::string& line, const std::string& v);
+  VerbEnd TypedSentenceVerb(const std::string& line, const std::string& v);
+  VerbEnd ShowVerb(const std::string& line, const std::string& v);
+  void ShowTable(const std::string& table);
 
-  // Sentences (sentences.cpp, printing_sentences.cpp).
-  static Status NoFiles() { return Status::Error(910, "no files found in this account"); }
+  // Sentences (sentences.cpp): run by the sentence of the table that the first word names
+  // (FindSentence), else as SQL for the datastore.
   std::string RunSentence(std::string& sentence, const std::vector<std::string>& words);
-  std::string QuerySentence(const std::string& sentence);
-  std::string PrinterSentence(const std::vector<std::string>& words);
-  std::string SpAssign(const std::vector<std::string>& words);
-  std::string DevMake(const std::vector<std::string>& words);
+  struct SentenceVerb;
+  static const SentenceVerb* FindSentence(std::string_view verb);
+  // The sentences, each given the sentence and its words and answering as ExecutePS does. The
+  // session's (session_sentences.cpp):
+  std::string LoginSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string UseSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string EchoSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string TermSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string WhoSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string UserSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string UserInstSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string AccountSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string ListUsersSentence(std::string& sentence, const std::vector<std::string>& words);
+  // The datastore's (datastore_sentences.cpp):
+  static Status NoFiles() { return Status::Error(910, "no files found in this account"); }
+  std::string CountedSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string QuerySentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string CreateSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string ListFilesSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string ListAccountsSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string SqlSentence(std::string& sentence, const std::vector<std::string>& words);
+  // Printing's (printing_sentences.cpp):
+  std::string PrinterSentence(std::string& sentence, const std::vector<std::string>& words);
+  std::string SpAssign(std::string& sentence, const std::vector<std::string>& words);
+  std::string DevMake(std::string& sentence, const std::vector<std::string>& words);
   // PRINTER CLOSE: the held text goes to the system account's print hold.
   Status ClosePrintJob();
   std::string JobTitle() const;

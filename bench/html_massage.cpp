@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
-#include "converter/core/string_works.h"
+#include "converter/core/text_routines.h"
 
 namespace {
 

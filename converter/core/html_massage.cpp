@@ -1,7 +1,7 @@
 #include "converter/core/html_massage.h"
 
 #include "converter/core/source_files.h"
-#include "converter/core/string_works.h"
+#include "converter/core/text_routines.h"
 #include "converter/core/text_rules.h"
 
 namespace orvik::massage {

@@ -2,7 +2,7 @@
 
 #include "converter/core/statement_translator.h"
 #include "converter/core/statement_work.h"
-#include "converter/core/string_works.h"
+#include "converter/core/text_routines.h"
 #include "converter/core/text_rules.h"
 
 namespace orvik::massage {

@@ -6,7 +6,7 @@
 #include "converter/core/operator_rewrite.h"
 #include "converter/core/reference_rewrite.h"
 #include "converter/core/statement_work.h"
-#include "converter/core/string_works.h"
+#include "converter/core/text_routines.h"
 #include "converter/core/text_rules.h"
 
 namespace orvik::massage {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "converter/core/source_files.h"
-#include "converter/core/string_works.h"
+#include "converter/core/text_routines.h"
 #include "converter/core/text_rules.h"
 #include "converter/tests/test_files.h"
 

@@ -18,10 +18,18 @@ bool FormKeys::KeyDown(std::int32_t keyCode, std::int32_t shift) {
   if (p_.shell.AwaitingReply()) return false;
   s_.enterPressed = false;
   inGuiPlusGrid_ = false;
+  if (const auto answer = FunctionKey(keyCode, shift)) return *answer;
+  if (const auto answer = KeyTableKey(keyCode, shift)) return *answer;
+  if (const auto answer = ModifiedKey(keyCode, shift)) return *answer;
+  if (const auto answer = GridOrMenuKey(keyCode, shift)) return *answer;
+  return TabEnter(keyCode, shift);
+}
+
+// F1 to F12: a key's definition is sent; F12 and an undefined F1, F2 or F11 do the client's
+// own work.
+std::optional<bool> FormKeys::FunctionKey(std::int32_t keyCode, std::int32_t shift) {
   const ClientSettings& settings = p_.shell.Context().settings;
   const KeyDefinitions& keys = settings.keyDefinitions;
-  const ScreenStates& st = p_.model.states;
-  // Stage 1: the key table.
   if (keyCode >= vbkey::kF3 && keyCode <= vbkey::kF10) {
     const std::string& text = keys.functionKeys[static_cast<std::size_t>(keyCode - vbkey::kF1)];
     if (!text.empty()) Send(text);
@@ -53,6 +61,12 @@ bool FormKeys::KeyDown(std::int32_t keyCode, std::int32_t shift) {
     }
     return false;
   }
+  return std::nullopt;
+}
+
+// The arrows, Esc and the paging keys, by the key table: the arrows may become other keys.
+std::optional<bool> FormKeys::KeyTableKey(std::int32_t& keyCode, std::int32_t& shift) {
+  const KeyDefinitions& keys = p_.shell.Context().settings.keyDefinitions;
   Next next = Next::kStage2;
   if (keyCode == vbkey::kDown || keyCode == vbkey::kUp) {
     next = ArrowVertical(keyCode, shift,
@@ -61,7 +75,7 @@ bool FormKeys::KeyDown(std::int32_t keyCode, std::int32_t shift) {
     next = ArrowHorizontal(keyCode, shift,
                            keys[keyCode == vbkey::kLeft ? KeySlot::kLeft : KeySlot::kRight]);
   } else if (keyCode == vbkey::kEsc) {
-    if (st.msState == state::kTerminal && !keys[KeySlot::kEsc].empty()) {
+    if (p_.model.states.msState == state::kTerminal && !keys[KeySlot::kEsc].empty()) {
       Send(keys[KeySlot::kEsc]);
       return false;
     }
@@ -80,7 +94,12 @@ bool FormKeys::KeyDown(std::int32_t keyCode, std::int32_t shift) {
   }
   if (next == Next::kDone) return false;
   if (next == Next::kConsumed) return true;
-  // Stage 2: modifiers.
+  return std::nullopt;
+}
+
+// Ctrl and Alt.
+std::optional<bool> FormKeys::ModifiedKey(std::int32_t keyCode, std::int32_t shift) {
+  const ScreenStates& st = p_.model.states;
   // Only the terminal's line takes control characters. Elsewhere the engine is reading a value
   // for the screen, which a stray control character would become part of: the key is left
   // to the focused control (Ctrl+A selects a text box's text, Ctrl+C copies it).
@@ -95,7 +114,12 @@ bool FormKeys::KeyDown(std::int32_t keyCode, std::int32_t shift) {
         (keyCode >= '0' && keyCode <= '9') || keyCode == vbkey::kMinus || keyCode == vbkey::kEquals;
     if (!named) return false;
   }
-  // Stage 3: the grid's keys; stage 4: menu Tab.
+  return std::nullopt;
+}
+
+// The grid's keys while an entry of the grid has the cursor, and a menu's Tab.
+std::optional<bool> FormKeys::GridOrMenuKey(std::int32_t keyCode, std::int32_t shift) {
+  const ScreenStates& st = p_.model.states;
   if (st.msFormState != state::kMenu && grid_ && grid_->InEntry()) {
     try {
       const GridKeys::Next grid = grid_->RowKeys(keyCode, shift, inGuiPlusGrid_);
@@ -114,7 +138,7 @@ bool FormKeys::KeyDown(std::int32_t keyCode, std::int32_t shift) {
       return true;
     }
   }
-  return TabEnter(keyCode, shift);
+  return std::nullopt;
 }
 
 void FormKeys::Send(const std::string& text) {

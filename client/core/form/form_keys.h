@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "client/core/entry/entry_transmit.h"
 #include "client/core/form/grid_keys.h"
@@ -73,6 +74,12 @@ class FormKeys {
 
  private:
   enum class Next { kDone, kConsumed, kStage2 };
+  // The stages of KeyDown, in its order. Each either answers for the key (whether it was
+  // consumed) or hands it on to the next; the key table's stage may turn the key into another.
+  std::optional<bool> FunctionKey(std::int32_t keyCode, std::int32_t shift);
+  std::optional<bool> KeyTableKey(std::int32_t& keyCode, std::int32_t& shift);
+  std::optional<bool> ModifiedKey(std::int32_t keyCode, std::int32_t shift);
+  std::optional<bool> GridOrMenuKey(std::int32_t keyCode, std::int32_t shift);
   // A key's definition: one that ends its line asks the program for an answer, as a pick
   // does, and on a screen form the keys after it wait for that answer's screen.
   void Send(const std::string& text);

@@ -1,4 +1,4 @@
-#include "converter/core/string_works.h"
+#include "converter/core/text_routines.h"
 
 #include <charconv>
 

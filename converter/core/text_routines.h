@@ -1,7 +1,7 @@
 // The small string routines the translator and the page converter stand on.
 
-#ifndef ORVIK_CONVERTER_CORE_STRING_WORKS_H_
-#define ORVIK_CONVERTER_CORE_STRING_WORKS_H_
+#ifndef ORVIK_CONVERTER_CORE_TEXT_ROUTINES_H_
+#define ORVIK_CONVERTER_CORE_TEXT_ROUTINES_H_
 
 #include <string>
 #include <string_view>
@@ -26,4 +26,4 @@ bool IsIdentifier(std::string_view word);
 
 }  // namespace orvik::massage
 
-#endif  // ORVIK_CONVERTER_CORE_STRING_WORKS_H_
+#endif  // ORVIK_CONVERTER_CORE_TEXT_ROUTINES_H_

@@ -166,7 +166,8 @@ FormKeys::Next FormKeys::ArrowVertical(std::int32_t& keyCode, std::int32_t& shif
   const ScreenStates& st = p_.model.states;
   if (st.msFormState != state::kMenu && st.msState != state::kTerminal &&
       HasEntryControl(p_.controls, p_.focus.focusEntry) &&
-      p_.model.entrySpec.Get(RowOfEntry(p_.controls, p_.focus.focusEntry), attr::kType) == item::kCombo)
+      p_.model.entrySpec.Get(RowOfEntry(p_.controls, p_.focus.focusEntry), attr::kType) ==
+          item::kCombo)
     return Next::kDone;  // the combo box's own list moves
   shift = keyCode == vbkey::kDown ? 0 : 1;
   keyCode = vbkey::kTab;

@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +38,10 @@ class Dispatch {
   virtual MemberKind KindOf(std::string_view) { return MemberKind::Unknown; }
   // The members' names, as spelt by the object: what a script may use as global names.
   virtual std::vector<std::string> MemberNames() { return {}; }
+  // Whether the method `name` never changes its arguments: a caller may then lend it values
+  // that it must have back as they were (a script host its converted text), and need not copy
+  // them back into by-reference variables.
+  virtual bool LeavesArguments(std::string_view) { return false; }
 
   Variant Call(std::string_view name, std::span<Variant> args) {
     return Invoke(name, CallType::Method, args);
@@ -57,6 +63,8 @@ class DispatchArgs {
 
   // The caller's variable itself (by reference). Raises 449 past the end.
   Variant& Ref(std::size_t i);
+  // The same variable, to read only.
+  const Variant& At(std::size_t i) const;
   bool Present(std::size_t i) const { return i < args_.size() && !args_[i].IsMissing(); }
   // The argument, or Missing when it was left out.
   Variant Optional(std::size_t i) const {
@@ -64,16 +72,20 @@ class DispatchArgs {
   }
 
   std::string String(std::size_t i) const;
+  // The argument as text without a copy when it is a String; valid until the member returns.
+  std::string_view Text(std::size_t i) const;
   std::int32_t Long(std::size_t i) const;
   // An optional Long: 0 when left out, as the platform passes omitted optional Longs.
   std::int32_t LongOr(std::size_t i, std::int32_t fallback) const;
   double Double(std::size_t i) const;
   bool Boolean(std::size_t i) const;
-  std::span<Variant> Rest(std::size_t from) const;
+  // The arguments from `from` on, which the member may change.
+  std::span<Variant> Rest(std::size_t from);
 
  private:
   const Variant& Required(std::size_t i) const;
   std::span<Variant> args_;
+  mutable std::forward_list<std::string> held_;  // Text of arguments that are not Strings
 };
 
 // The name-to-member table of one class: built once, shared by every object of the class.
@@ -83,10 +95,14 @@ class MemberTable {
   using Handler = std::function<Variant(T&, DispatchArgs&)>;
   using Setter = std::function<void(T&, DispatchArgs&)>;
 
-  MemberTable& Method(std::string_view name, Handler h) {
+  // A handler that takes `const DispatchArgs&` cannot change its arguments (it has no Ref or
+  // Rest), and its method answers LeavesArguments.
+  template <typename H>
+  MemberTable& Method(std::string_view name, H h) {
     Entry& e = entries_[Key(name)];
     e.name = name;
-    e.method = std::move(h);
+    e.leavesArguments = std::is_invocable_v<H&, T&, const DispatchArgs&>;
+    e.method = Handler(std::move(h));
     return *this;
   }
   // A property: the getter also answers a method call of the same name.
@@ -94,6 +110,7 @@ class MemberTable {
     Entry& e = entries_[Key(name)];
     e.name = name;
     e.property = true;
+    e.leavesArguments = false;
     e.method = std::move(get);
     e.let = std::move(let);
     return *this;
@@ -107,6 +124,10 @@ class MemberTable {
     if (it == entries_.end()) return Dispatch::MemberKind::None;
     return it->second.property ? Dispatch::MemberKind::Property : Dispatch::MemberKind::Method;
   }
+  bool LeavesArguments(std::string_view name) const {
+    const auto it = entries_.find(Key(name));
+    return it != entries_.end() && it->second.leavesArguments;
+  }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     out.reserve(entries_.size());
@@ -118,6 +139,7 @@ class MemberTable {
   struct Entry {
     std::string name;
     bool property = false;
+    bool leavesArguments = false;
     Handler method;
     Setter let;
   };

@@ -104,6 +104,7 @@ class Functions : public Dispatch {
   Variant Invoke(std::string_view name, CallType type, std::span<Variant> args) override;
   MemberKind KindOf(std::string_view name) override;
   std::vector<std::string> MemberNames() override;
+  bool LeavesArguments(std::string_view name) override;
 
  private:
   std::string errorDetail_;

@@ -6,6 +6,10 @@
 // names given as globals live on an object between the global object and its prototype,
 // so that a script's own declarations of the same names take precedence over them.
 //
+// Text crosses as Latin-1 bytes one way and UTF-16 the other (script_text.h). The long texts
+// a program passes the library again and again are converted once and kept; a member that
+// leaves its arguments alone (Dispatch::LeavesArguments) reads those bytes where they are kept.
+//
 // Errors cross the boundary as values: a holder catches every C++ exception and throws a
 // JavaScript error with `number` and `description` instead; the host runs every script
 // call through QJSEngine::evaluate, whose stack trace tells whether something was thrown
@@ -27,6 +31,7 @@
 
 #include "engine/functions/text.h"
 #include "engine/functions/vb_error.h"
+#include "engine/script/script_text.h"
 
 namespace orvik {
 namespace {
@@ -225,12 +230,14 @@ class JsHolder : public QObject {
   Q_INVOKABLE int kind(const QString& name);
 
  private:
-  QJSValue Invoke(std::string_view name, Dispatch::CallType type, const QJSValue& values, int count,
-                  const QJSValue& refs);
+  // `leaves`: the member leaves its arguments alone (Dispatch::LeavesArguments).
+  QJSValue Invoke(std::string_view name, bool leaves, Dispatch::CallType type,
+                  const QJSValue& values, int count, const QJSValue& refs);
 
   JsHost* host_;
   std::shared_ptr<Dispatch> object_;
   std::vector<std::string> members_;  // by the numbers `member` gave
+  std::vector<bool> leaves_;          // the same, for each number
   // Each name's number: an object of unknown members is asked for whatever names a script
   // makes, and a search of the list would grow with every one.
   std::unordered_map<std::string, int> numbers_;
@@ -256,7 +263,10 @@ class JsHost : public ScriptHost {
   void Interrupt() override { engine_.setInterrupted(true); }
 
   QJSEngine& engine() { return engine_; }
+  Latin1Shadows& shadows() { return shadows_; }
   QJSValue ToJs(const Variant& v);
+  // The same, keeping a long text's bytes as the shadow of the string made of them.
+  QJSValue ToJs(Variant&& v);
   Variant FromJs(const QJSValue& v);
   // Throws the current C++ exception into JavaScript as an error object.
   void ThrowCurrentException();
@@ -284,27 +294,12 @@ class JsHost : public ScriptHost {
     counted_ = holder;
   }
 
+  Latin1Shadows shadows_;
   QJSEngine engine_;
   QJSValue support_;
   QJSValue wrap_;
   QJSValue counted_;  // CountUntouchedText
 };
-
-// Straight into the string, as QString::toLatin1 would have it ('?' for what Latin-1 lacks),
-// without the byte array between: every argument and member name of a call comes this way.
-std::string ToLatin1(const QString& s) {
-  std::string out(static_cast<std::size_t>(s.size()), '\0');
-  const QChar* in = s.constData();
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const char16_t c = in[i].unicode();
-    out[i] = c < 0x100 ? static_cast<char>(c) : '?';
-  }
-  return out;
-}
-
-QString FromLatin1(std::string_view s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 const QDate kSerialEpoch(1899, 12, 30);
 
@@ -338,8 +333,33 @@ std::vector<quint32> ReferencePositions(const QJSValue& refs, int count) {
   return out;
 }
 
-QJSValue JsHolder::Invoke(std::string_view name, Dispatch::CallType type, const QJSValue& values,
-                          int count, const QJSValue& refs) {
+// The shadows a call's text arguments were lent, given back however the call ends.
+class Loans {
+ public:
+  Loans(Latin1Shadows& shadows, std::span<Variant> args) : shadows_(shadows), args_(args) {}
+  Loans(const Loans&) = delete;
+  Loans& operator=(const Loans&) = delete;
+  ~Loans() {
+    for (std::size_t k = 0; k < count_; ++k) shadows_.Repay(loans_[k].slot, args_[loans_[k].at]);
+  }
+  void Lend(const QString& text, std::size_t at) {
+    const int slot = shadows_.Lend(text, args_[at]);
+    if (slot != Latin1Shadows::kNone) loans_[count_++] = {slot, at};
+  }
+
+ private:
+  struct Loan {
+    int slot;
+    std::size_t at;
+  };
+  Latin1Shadows& shadows_;
+  std::span<Variant> args_;
+  std::array<Loan, Latin1Shadows::kSlots> loans_;  // a slot is lent once at a time
+  std::size_t count_ = 0;
+};
+
+QJSValue JsHolder::Invoke(std::string_view name, bool leaves, Dispatch::CallType type,
+                          const QJSValue& values, int count, const QJSValue& refs) {
   try {
     // Most members take a few arguments: those need no list on the heap.
     constexpr std::size_t kFew = 8;
@@ -354,15 +374,26 @@ QJSValue JsHolder::Invoke(std::string_view name, Dispatch::CallType type, const 
       many.resize(n);
     }
     const std::span<Variant> args = n > kFew ? std::span<Variant>(many) : std::span(few).first(n);
-    for (std::size_t i = 0; i < n; ++i)
-      args[i] = host_->FromJs(values.property(static_cast<quint32>(i)));
-    const Variant result = object_->Invoke(name, type, args);
-    const std::vector<quint32> back = ReferencePositions(refs, static_cast<int>(n));
-    if (!back.empty()) {
-      QJSValue out = values;
-      for (const quint32 i : back) out.setProperty(i, host_->ToJs(args[i]));
+    // A member that leaves its arguments alone reads the kept Latin-1 of a long text itself,
+    // and its references have nothing to get back; any other gets copies it may change.
+    Loans loans(host_->shadows(), args);
+    for (std::size_t i = 0; i < n; ++i) {
+      const QJSValue value = values.property(static_cast<quint32>(i));
+      if (leaves && value.isString()) {
+        loans.Lend(value.toString(), i);
+      } else {
+        args[i] = host_->FromJs(value);
+      }
     }
-    return host_->ToJs(result);
+    Variant result = object_->Invoke(name, type, args);
+    if (!leaves) {
+      const std::vector<quint32> back = ReferencePositions(refs, static_cast<int>(n));
+      if (!back.empty()) {
+        QJSValue out = values;
+        for (const quint32 i : back) out.setProperty(i, host_->ToJs(std::move(args[i])));
+      }
+    }
+    return host_->ToJs(std::move(result));
   } catch (...) {
     host_->ThrowCurrentException();
     return QJSValue();
@@ -372,7 +403,16 @@ QJSValue JsHolder::Invoke(std::string_view name, Dispatch::CallType type, const 
 int JsHolder::member(const QString& name) {
   const std::string latin1 = ToLatin1(name);
   const auto [at, added] = numbers_.try_emplace(latin1, static_cast<int>(members_.size()));
-  if (added) members_.push_back(latin1);
+  if (added) {
+    members_.push_back(latin1);
+    bool leaves = false;
+    try {
+      leaves = object_->LeavesArguments(latin1);
+    } catch (...) {
+      // an object that cannot tell is taken to change them
+    }
+    leaves_.push_back(leaves);
+  }
   return at->second;
 }
 
@@ -380,13 +420,14 @@ QJSValue JsHolder::call(int member, const QJSValue& values, int count, const QJS
   // Only a script that reaches for the holder itself can give a number never handed out: an
   // empty name, which no object has as a member.
   const bool known = member >= 0 && static_cast<std::size_t>(member) < members_.size();
-  return Invoke(known ? std::string_view(members_[static_cast<std::size_t>(member)]) : "",
+  const auto k = static_cast<std::size_t>(member);
+  return Invoke(known ? std::string_view(members_[k]) : "", known && leaves_[k],
                 Dispatch::CallType::Method, values, count, refs);
 }
 
 QJSValue JsHolder::let(const QString& name, const QJSValue& values, int count,
                        const QJSValue& refs) {
-  return Invoke(ToLatin1(name), Dispatch::CallType::PropertyLet, values, count, refs);
+  return Invoke(ToLatin1(name), false, Dispatch::CallType::PropertyLet, values, count, refs);
 }
 
 QJSValue JsHolder::get(const QString& name) {
@@ -456,6 +497,13 @@ QJSValue JsHost::ToJs(const Variant& v) {
   return QJSValue();
 }
 
+QJSValue JsHost::ToJs(Variant&& v) {
+  if (!v.IsString()) return ToJs(static_cast<const Variant&>(v));
+  QString text = FromLatin1(v.StringRef());
+  shadows_.Keep(text, std::move(v.StringRef()));
+  return QJSValue(std::move(text));
+}
+
 Variant JsHost::FromJs(const QJSValue& v) {
   if (v.isUndefined()) return Variant();
   if (v.isNull()) return Variant::Null();
@@ -467,7 +515,7 @@ Variant JsHost::FromJs(const QJSValue& v) {
       return Variant(static_cast<std::int32_t>(d));
     return Variant(d);
   }
-  if (v.isString()) return Variant(ToLatin1(v.toString()));
+  if (v.isString()) return shadows_.Text(v.toString());
   if (v.isDate()) return Variant::Date(SerialOfDateTime(v.toDateTime()));
   if (v.isArray()) {
     const int n = v.property("length").toInt();

@@ -140,4 +140,9 @@ std::vector<std::string> WeakDispatch::MemberNames() {
   return target ? target->MemberNames() : std::vector<std::string>();
 }
 
+bool WeakDispatch::LeavesArguments(std::string_view name) {
+  const std::shared_ptr<Dispatch> target = target_.lock();
+  return target && target->LeavesArguments(name);
+}
+
 }  // namespace orvik

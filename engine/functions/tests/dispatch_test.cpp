@@ -41,6 +41,23 @@ TEST(FunctionsByName, ArgumentErrors) {
   EXPECT_EQ(ErrorNumber([&] { f.Let("Col1", Variant(3)); }), vberr::kNoSuchMember);
 }
 
+// A script host lends these members its converted text and takes it back unchecked.
+TEST(FunctionsByName, MembersThatLeaveTheirArgumentsSaySo) {
+  Functions f(true);
+  for (const char* name : {"Extract", "rreplace", "Insert", "Dylete", "Field", "DCount", "OConv"})
+    EXPECT_TRUE(f.LeavesArguments(name)) << name;
+  // Locate writes its setting variable; properties are assigned.
+  for (const char* name : {"Locate", "ErrorDetailFn", "RReplaceSafety", "NoSuchThing"})
+    EXPECT_FALSE(f.LeavesArguments(name)) << name;
+  // Text read in place still takes numbers.
+  Variant args[] = {Variant(12321), Variant(2), Variant(2)};
+  EXPECT_EQ(f.Call("Field", args).ToString(), "3");
+  Variant d[] = {Variant("b"), Variant(""), Variant(std::string("a") + kValueMark + "b"),
+                 Variant(1), Variant()};
+  EXPECT_TRUE(f.Call("Locate", d).ToBoolean());
+  EXPECT_EQ(d[4].ToLong(), 2);
+}
+
 TEST(FunctionsByName, EveryMemberIsReachable) {
   Functions f(true);
   for (const char* name :

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "engine/functions/functions.h"
 #include "engine/script/script_host.h"
 #include "engine/script/tests/script_test_object.h"
 
@@ -162,6 +165,78 @@ TEST_F(JsHostTest, ValuesKeepTheirKinds) {
   ExpectSingleByteText();
   // What a single byte cannot hold comes as '?', one a UTF-16 unit.
   EXPECT_EQ(Run("Wide").ToString(), "?1??");
+}
+
+// A long text the script passes the library again and again is converted once and read from
+// what was kept: every byte must still cross both ways as it was, whether the text came from
+// the host or was made in the script, and a text the script changes must read as changed.
+TEST_F(JsHostTest, LongTextCrossesToTheLibraryWholeAndFresh) {
+  host_->AddObject("OvEngFns", std::make_shared<Functions>(true), true);
+  std::string bytes;
+  for (int i = 0; i < 4 * 256 + 7; ++i) bytes.push_back(static_cast<char>(i % 256));
+  host_->AddCode(
+      "function Bytes() {\n"
+      "  var s = '';\n"
+      "  for (var i = 0; i < 4 * 256 + 7; ++i) s += String.fromCharCode(i % 256);\n"
+      "  return s;\n"
+      "}\n"
+      "function Pieces(r) {\n"
+      "  var s = r.value, out = [];\n"
+      "  for (var pass = 0; pass < 2; ++pass) {\n"
+      "    [0, 1, 127, 128, 252, 253, 254, 255].forEach(function (k) {\n"
+      "      var c = String.fromCharCode(k);\n"
+      "      out.push(DCount(s, c), Field(s, c, 2));\n"
+      "    });\n"
+      "  }\n"
+      "  return out;\n"
+      "}\n"
+      "function OwnPieces() { return Pieces({value: Bytes()}); }\n"
+      "function Again(r) {\n"
+      "  var s = r.value, t = SegmentReplace(s, 'zz', 'y'), u = SegmentReplace(t, 'zz', 'y');\n"
+      "  return [t === s, u === s, DCount(t, t), u];\n"
+      "}\n"
+      "function Changes() {\n"
+      "  var item = Array(20000).join('x') + '\\u00feone', out = [];\n"
+      "  out.push(Extract(item, 2));\n"
+      "  item = RReplace(item, 2, 'two');\n"
+      "  out.push(Extract(item, 2));\n"
+      "  item = item.slice(0, -3) + 'six';\n"
+      "  out.push(Extract(item, 2));\n"
+      "  var r = Ref(item);\n"
+      "  Shout(r);\n"
+      "  out.push(Extract(r.value, 2), Extract(item, 2));\n"
+      "  for (var i = 0; i < 300; ++i) {\n"
+      "    var tail = ('00' + i).slice(-3);\n"
+      "    item = item.slice(0, -3) + tail;\n"
+      "    if (Extract(item, 2) !== tail || Extract(item, 2) !== tail) return 'stale at ' + i;\n"
+      "  }\n"
+      "  return out.join(',');\n"
+      "}\n");
+
+  // Field 2 at byte k is the 255 bytes that follow it up to its next occurrence.
+  const auto expectPieces = [&](const Variant& pieces) {
+    const VariantArray& got = pieces.ArrayRef();
+    ASSERT_EQ(got.size(), 32u);
+    for (std::size_t i = 0; i < got.size(); i += 2) {
+      const int k = std::array{0, 1, 127, 128, 252, 253, 254, 255}[(i / 2) % 8];
+      std::string piece;
+      for (int b = k + 1; b < k + 256; ++b) piece.push_back(static_cast<char>(b % 256));
+      EXPECT_EQ(got[i].ToLong(), k < 7 ? 6 : 5) << k;
+      EXPECT_EQ(got[i + 1].ToString(), piece) << k;
+    }
+  };
+  Variant arg[] = {Variant(bytes)};
+  expectPieces(host_->Run("Pieces", arg));
+  expectPieces(Run("OwnPieces"));
+  EXPECT_EQ(Run("Bytes").ToString(), bytes);
+  const Variant again = host_->Run("Again", arg);
+  ASSERT_EQ(again.ArrayRef().size(), 4u);
+  EXPECT_TRUE(again.ArrayRef()[0].ToBoolean());
+  EXPECT_TRUE(again.ArrayRef()[1].ToBoolean());
+  EXPECT_EQ(again.ArrayRef()[2].ToLong(), 2);  // the same text twice in one call
+  EXPECT_EQ(again.ArrayRef()[3].ToString(), bytes);
+
+  EXPECT_EQ(Run("Changes").ToString(), "one,two,six,six!,six");
 }
 
 TEST_F(JsHostTest, ACompileErrorHasItsLineAndColumn) {

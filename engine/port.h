@@ -184,7 +184,7 @@ class Port : public Dispatch, public std::enable_shared_from_this<Port> {
   // Frees this port's locks: one item, every item of a file (empty id), or all (no file).
   bool Release(const Variant& fileVariable = Variant(std::string()),
                const Variant& itemId = Variant(std::string()));
-  // Turns a text into another of the same length with a key (datastore/scrambler.h).
+  // Turns a text into another of the same length with a key (engine/account/scrambler.h).
   Variant JDecode(const std::string& text, std::string& key);
 
   // --- Sentences, printing and programs --------------------------------------------------

@@ -2,9 +2,9 @@
 // box), as the Latin-1 bytes the core takes.
 //
 // GUI thread only; called from the box's own edit signal. What may not stand in a value
-// (client/core/typed_text.h: control characters, the item's marks) is taken out of the box
-// itself, its cursor keeping its place among the characters that stay, so what shows is what
-// is sent. A mark left out is told in the form's box, the same for every text box.
+// (client/core/screen/typed_text.h: control characters, the item's marks) is taken out of
+// the box itself, its cursor keeping its place among the characters that stay, so what shows
+// is what is sent. A mark left out is told in the form's box, the same for every text box.
 
 #ifndef ORVIK_CLIENT_UI_TEXT_BOX_VALUE_H_
 #define ORVIK_CLIENT_UI_TEXT_BOX_VALUE_H_

@@ -54,7 +54,7 @@ AccountConnection::AccountConnection(std::string home, EngineSettings settings,
                                      DriverMaker makeDriver)
     : home_(std::move(home)),
       settings_(std::move(settings)),
-      dialect_(Dialect::Of(settings_.dataStore)),
+      dialect_(DialectOf(settings_.dataStore)),
       accounts_([this]() -> const AccountSpace* {
         const DatastoreKind* kind = FindDatastoreKind(settings_.dataStore);
         return kind ? &kind->accounts : nullptr;

@@ -7,6 +7,7 @@
 
 #include "engine/account/session_table.h"
 #include "engine/account/user_registry.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/kinds/driver_factory.h"
 #include "engine/datastore/layout.h"
 #include "engine/functions/vb_error.h"
@@ -136,7 +137,7 @@ std::int64_t RemoveStaleLocks(Driver& dm, const Dialect& dialect, const std::str
 
 std::int64_t RemoveStaleLocks(const std::string& home, const EngineSettings& settings,
                               UserRegistry& registry) {
-  const Dialect& dialect = Dialect::Of(settings.dataStore);
+  const Dialect& dialect = DialectOf(settings.dataStore);
   // Only the registry tells, from here, which sessions are gone.
   if (dialect.connections().Numbering() != SessionNumbering::kRegistry) return 0;
   std::unique_ptr<Driver> dm = MakeDriver(dialect.connections().Kind());

@@ -37,10 +37,6 @@ namespace orvik {
 
 class Dialect {
  public:
-  // The dialect of a DataStore setting (trimmed and upper-cased): its kind's in the table of
-  // kinds (datastore_kinds.cpp, which defines this), else the one that reaches nothing.
-  static const Dialect& Of(std::string_view dataStore);
-
   // The parts of one datastore kind (dialect_kinds.h), which outlive the dialect.
   Dialect(const ConnectionRules& connections, const NameRules& names, const LockStatements& locks,
           const SchemaStatements& schema, const RightsStatements& rights)

@@ -30,7 +30,7 @@ void Session::EndRun() {
         errorDetail_ = programs.RunError();
         screen += crlf + programs.RunError() + crlf + ":";
       }
-      terminal.Send(termType_ == "VBGUI" ? TerminalFrame(screen) : screen);
+      terminal.Send(Gui() ? TerminalFrame(screen) : screen);
     } else {
       // A user without TCL leaves with the program.
       terminal.Send(protocol::kPortDisconnect);

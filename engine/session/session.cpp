@@ -139,7 +139,7 @@ void Session::Failed(const Status& failure) {
   std::string text = "ERROR: " + errorDetail_ + std::string(kCrLf);
   if (AwaitsKey(terminal.State())) terminal.SetState(SessionState::kTcl);
   if (terminal.State() == SessionState::kTcl) text += ":";
-  terminal.Send(termType_ == "VBGUI" ? TerminalFrame(text) : text);
+  terminal.Send(Gui() ? TerminalFrame(text) : text);
 }
 
 bool Session::TakeInput(std::string_view s, bool echoed) {

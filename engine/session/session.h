@@ -95,6 +95,8 @@ class Session {
   // Sets ErrorDetail to the outcome's message when it is a failure; whether it was a success.
   bool Note(const Status& outcome);
   const std::string& TermType() const { return termType_; }
+  // Whether the session's terminal is the screen client, which takes its screens framed.
+  bool Gui() const { return termType_ == "VBGUI"; }
   // Trimmed and upper-cased.
   void SetTermType(std::string_view type);
   // The cursor or attribute sequence for @(x, y), or @(x) when y is -1, for the terminal.

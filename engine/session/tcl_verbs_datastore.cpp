@@ -54,7 +54,7 @@ bool PreferredConversion(std::string_view code) {
 
 Session::VerbEnd Session::ListAccountsVerb(const std::string&, const std::string&) {
   TerminalIo& terminal = parts_.terminal;
-  const bool gui = termType_ == "VBGUI";
+  const bool gui = Gui();
   const std::string crlf(kCrLf);
   std::string sentence = "LISTA";
   const std::string list = ExecutePS(sentence);
@@ -69,7 +69,7 @@ Session::VerbEnd Session::ListAccountsVerb(const std::string&, const std::string
 Session::VerbEnd Session::ListFilesVerb(const std::string&, const std::string&) {
   TerminalIo& terminal = parts_.terminal;
   AccountConnection& account = parts_.account;
-  const bool gui = termType_ == "VBGUI";
+  const bool gui = Gui();
   const std::string crlf(kCrLf);
   // A listing that failed is said as it failed: "no files" would be a wrong answer.
   const Status listed = account.LoadTableList();
@@ -86,7 +86,7 @@ Session::VerbEnd Session::ListFilesVerb(const std::string&, const std::string&) 
 Session::VerbEnd Session::SelectVerb(const std::string& line, const std::string&) {
   TerminalIo& terminal = parts_.terminal;
   AccountConnection& account = parts_.account;
-  const bool gui = termType_ == "VBGUI";
+  const bool gui = Gui();
   const std::string crlf(kCrLf);
   pager_.Reset();
   std::shared_ptr<Recordset> rows;

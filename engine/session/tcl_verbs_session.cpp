@@ -84,7 +84,7 @@ std::string Session::ProcessReport() {
               Column(f[4], 7) + " " + f[5] + crlf;
   }
   report += crlf + ":";
-  return termType_ == "VBGUI" ? ProcessListFrame(report) : report;
+  return Gui() ? ProcessListFrame(report) : report;
 }
 
 Session::VerbEnd Session::LogToVerb(const std::string& line, const std::string& v) {

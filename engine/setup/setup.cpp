@@ -113,7 +113,7 @@ void CompleteTables(Driver& driver, const Dialect& dialect, const std::string& a
 
 // The administrator's connection to a server, on its own database.
 std::shared_ptr<Driver> AdminConnection(const SetupOptions& o, const EngineSettings& s) {
-  const Dialect& dialect = Dialect::Of(s.dataStore);
+  const Dialect& dialect = DialectOf(s.dataStore);
   std::shared_ptr<Driver> admin = MakeDriver(dialect.connections().Kind());
   ConnectParams p = dialect.connections().AdminConnectParams(s);
   p.user = o.adminUser;
@@ -372,7 +372,7 @@ bool RunSetup(const SetupOptions& o, const Report& report, std::string* error, b
   if (refused) *refused = false;
   try {
     if (o.home.empty()) throw VbError(vberr::kInvalidProcedureCall, "No engine home given");
-    if (!o.dataStore.empty() && !Dialect::Of(o.dataStore).connections().ReachesDatastore())
+    if (!o.dataStore.empty() && !DialectOf(o.dataStore).connections().ReachesDatastore())
       throw VbError(vberr::kInvalidProcedureCall,
                     "Unknown datastore \"" + o.dataStore + "\" (JET, MYSQL or MSSQL)");
     if (!o.user.empty() && !IsValidUserName(o.user))
@@ -417,7 +417,7 @@ bool RunSetup(const SetupOptions& o, const Report& report, std::string* error, b
       report("created " + ini);
     }
     const EngineSettings settings = Home::Open(o.home)->Settings();
-    const Dialect& dialect = Dialect::Of(settings.dataStore);
+    const Dialect& dialect = DialectOf(settings.dataStore);
     if (!dialect.connections().ReachesDatastore())
       throw VbError(vberr::kInvalidProcedureCall,
                     "The settings name an unknown datastore \"" + settings.dataStore + "\"");

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/account/session_table.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/recording/recording_driver.h"
 #include "engine/datastore/server_list.h"
 #include "engine/functions/vb_error.h"
@@ -92,7 +93,7 @@ class SessionLeaseTest : public ::testing::Test {
           ++connects_;
           return db_;
         },
-        SessionTable(Dialect::Of("MYSQL")), 42, seconds, [this] { ++lost_; }, renewed);
+        SessionTable(DialectOf("MYSQL")), 42, seconds, [this] { ++lost_; }, renewed);
   }
   bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
     const auto until = Clock::now() + limit;

@@ -13,6 +13,7 @@
 
 #include "engine/console/relay_server.h"
 #include "engine/console/tests/console_test_support.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/mariadb/tests/mariadb_test_server.h"
 #include "engine/datastore/mariadb/tests/test_site.h"

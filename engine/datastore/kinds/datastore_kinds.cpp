@@ -36,14 +36,14 @@ const DatastoreKind* FindDatastoreKind(std::string_view name) {
   return nullptr;
 }
 
-const Dialect& Dialect::Of(std::string_view dataStore) {
+const Dialect& DialectOf(std::string_view dataStore) {
   const DatastoreKind* kind = FindDatastoreKind(dataStore);
   return kind ? kind->dialect : NoDatastoreDialect();
 }
 
 void CreateFileTable(Driver& driver, std::string_view dataStore, TableTemplate kind,
                      std::string_view name, int columns) {
-  CreateFileTable(driver, Dialect::Of(dataStore), kind, name, columns);
+  CreateFileTable(driver, DialectOf(dataStore), kind, name, columns);
 }
 
 }  // namespace orvik

@@ -14,6 +14,7 @@
 #include "engine/datastore/account_space.h"
 #include "engine/datastore/dialect.h"
 #include "engine/datastore/driver.h"
+#include "engine/datastore/layout.h"
 
 namespace orvik {
 
@@ -29,6 +30,16 @@ std::span<const DatastoreKind> DatastoreKinds();
 
 // The kind a DataStore setting (trimmed and upper-cased) names; nullptr for none.
 const DatastoreKind* FindDatastoreKind(std::string_view name);
+
+// The dialect of a DataStore setting (trimmed and upper-cased): its kind's, else the one that
+// reaches nothing. It stands with the table of kinds, so that only what may know every
+// driver finds a dialect by its setting.
+const Dialect& DialectOf(std::string_view dataStore);
+
+// Makes one table of a file (layout.h) for a DataStore setting, for tools and tests that
+// hold the setting alone.
+void CreateFileTable(Driver& driver, std::string_view dataStore, TableTemplate kind,
+                     std::string_view name, int columns = 0);
 
 }  // namespace orvik
 

@@ -10,22 +10,22 @@
 namespace orvik {
 namespace {
 
-const Dialect& Embedded() { return Dialect::Of("JET"); }
-const Dialect& MariaDb() { return Dialect::Of("MYSQL"); }
-const Dialect& SqlServer() { return Dialect::Of("MSSQL"); }
+const Dialect& Embedded() { return DialectOf("JET"); }
+const Dialect& MariaDb() { return DialectOf("MYSQL"); }
+const Dialect& SqlServer() { return DialectOf("MSSQL"); }
 
 TEST(DialectTest, EachSettingHasOneAndAnUnknownOneReachesNothing) {
   EXPECT_EQ(Embedded().connections().Kind(), "JET");
   EXPECT_EQ(MariaDb().connections().Kind(), "MYSQL");
   EXPECT_EQ(SqlServer().connections().Kind(), "MSSQL");
   for (const char* other : {"", "ORACLE", "jet"}) {
-    const Dialect& none = Dialect::Of(other);
+    const Dialect& none = DialectOf(other);
     EXPECT_FALSE(none.connections().ReachesDatastore()) << other;
     EXPECT_EQ(FindDatastoreKind(other), nullptr);
     EXPECT_EQ(none.connections().Numbering(), SessionNumbering::kNone);
   }
   for (const DatastoreKind& kind : DatastoreKinds())
-    EXPECT_EQ(&Dialect::Of(kind.name), &kind.dialect);
+    EXPECT_EQ(&DialectOf(kind.name), &kind.dialect);
   // Another account is reached by a connection of its own on the embedded store, by the one
   // connection on a server.
   int made = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/tests/counter_process.h"
 #include "engine/datastore/tests/datastore_home.h"

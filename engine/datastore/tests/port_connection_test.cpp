@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/account/password_hash.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/sqlite/sqlite_driver.h"
 #include "engine/datastore/tests/datastore_home.h"

@@ -1,6 +1,7 @@
 // Files and raw items on a real datastore; built once for the embedded store and once for
 // the private MariaDB server.
 
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/tests/datastore_home.h"
 #include "engine/port.h"

@@ -3,6 +3,7 @@
 
 #include "engine/account/lock_table.h"
 #include "engine/account/session_table.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/tests/counter_process.h"
 #include "engine/datastore/tests/datastore_home.h"

@@ -3,15 +3,30 @@
 // (accents, the marks); table names work in any case. Built once for the embedded store and
 // once for each private MariaDB server.
 
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/tests/datastore_home.h"
 #include "engine/port.h"
+#ifdef ORVIK_TEST_MARIADB
+#include "engine/datastore/mariadb/tests/mariadb_test_server.h"
+#endif
 #include "engine/tests/port_access.h"
 
 namespace orvik {
 namespace {
 
 using namespace port_access;
+
+// The server's transactions and the locks they hold: told with a lock refused that nobody
+// here held, to say whose transaction refused it.
+std::string ServerTransactions() {
+#ifdef ORVIK_TEST_MARIADB
+  mariadb_test::AdminSession admin(mariadb_test::LoadServerInfo());
+  return admin.Value("SHOW ENGINE INNODB STATUS", 2);
+#else
+  return {};
+#endif
+}
 
 const std::string kMuellerUpper = "M\xDCLLER";  // Ü: a capital letter
 const std::string kMyller = "MYLLER";
@@ -117,7 +132,8 @@ TEST_F(PortKeysTest, EveryLatin1LetterIgnoresCase) {
     EXPECT_TRUE(Parts(*a_).locks.Took(LockTable::Key(fv_, upper)));
     EXPECT_FALSE(b_->RReadU(item, Variant(fv_), Variant(upper)));
     ASSERT_TRUE(a_->Release(Variant(fv_), Variant(upper)));
-    EXPECT_TRUE(b_->Delete(Variant(fv_), Variant(upper))) << b_->ErrorDetail();
+    EXPECT_TRUE(b_->Delete(Variant(fv_), Variant(upper)))
+        << b_->ErrorDetail() << "\n" << ServerTransactions();
     EXPECT_EQ(Read(lower), "<[912]");
   }
   EXPECT_EQ(LockRows(), 0);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/account/lock_holders.h"
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/tests/counter_process.h"
 #include "engine/datastore/tests/datastore_home.h"
@@ -56,7 +57,7 @@ class LockRecoveryTest : public ::testing::Test {
     QElapsedTimer timer;
     timer.start();
     while (home_.dataStore() == "MYSQL" &&
-           !HolderGone(dm, Dialect::Of(home_.dataStore()), nullptr, holder) &&
+           !HolderGone(dm, DialectOf(home_.dataStore()), nullptr, holder) &&
            timer.elapsed() < 10000) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -3,6 +3,7 @@
 // read-only setting (what it wrote there would stop the replication). On a private server of
 // its own, which the tests make read-only and back.
 
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/mariadb/tests/mariadb_test_server.h"
 #include "engine/datastore/tests/datastore_home.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/tests/datastore_home.h"
 #include "engine/port.h"

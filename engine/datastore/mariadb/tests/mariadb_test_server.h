@@ -86,8 +86,9 @@ class AdminSession {
     return "'" + out + "'";
   }
 
-  // The first column of the first row of a query, "" when there is none or it is NULL.
-  std::string Value(std::string_view sql) {
+  // The first column (or `column`) of the first row of a query, "" when there is none or it
+  // is NULL.
+  std::string Value(std::string_view sql, unsigned column = 0) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
       throw std::runtime_error("test server refused \"" + std::string(sql) +
                                "\": " + mysql_error(mysql_));
@@ -96,8 +97,8 @@ class AdminSession {
     if (result == nullptr) return "";
     std::string value;
     MYSQL_ROW row = mysql_fetch_row(result);
-    if (row != nullptr && mysql_num_fields(result) > 0 && row[0] != nullptr) {
-      value.assign(row[0], mysql_fetch_lengths(result)[0]);
+    if (row != nullptr && mysql_num_fields(result) > column && row[column] != nullptr) {
+      value.assign(row[column], mysql_fetch_lengths(result)[column]);
     }
     mysql_free_result(result);
     return value;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/system_tables.h"
 #include "engine/functions/vb_error.h"
@@ -695,7 +696,7 @@ TEST_F(SqliteDriverTest, KeysCompareWithoutRegardToCaseOnly) {
   EXPECT_EQ(insert(*driver, "m\xDCller"), dberr::kIntegrity);
   EXPECT_EQ(insert(*driver, "\xE4pfel"), dberr::kIntegrity);  // äpfel
   const auto find = [&](Driver& d, const std::string& id) {
-    const NameRules::KeyMatch key = Dialect::Of("JET").names().KeyEquals(id);
+    const NameRules::KeyMatch key = DialectOf("JET").names().KeyEquals(id);
     return One(d, "SELECT A0 FROM people WHERE " + key.condition, {key.param});
   };
   EXPECT_EQ(find(*driver, "\xE4PFEL"), "\xC4PFEL");

@@ -1,0 +1,2 @@
+#include "low/low.h"  // [see
+#include"high/high.h"

@@ -6,12 +6,15 @@
 #include "engine/script/script_pool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <ostream>
+#include <vector>
 
 #include "engine/script/tests/script_test_object.h"
+#include "engine/tests/process_probe.h"
 
 namespace orvik {
 namespace {
@@ -29,6 +32,8 @@ struct Language {
   const char* fail;
   // GO: the test object's Twice(2) and Name.
   const char* go;
+  // START: starts a command in the background and answers its process number.
+  const char* start;
 };
 
 void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
@@ -58,7 +63,7 @@ const Language kLanguages[] = {
      "}\n",
      "undefined,undefined,undefined,undefined,1,undefined,undefined,undefined,1,0,0,,true",
      "alsoLeaked = 1;\nString.prototype.shout = null;\nthrow new Error('failed');\n",
-     "function GO() { return Obj.Twice(2) + Obj.Name; }\n"},
+     "function GO() { return Obj.Twice(2) + Obj.Name; }\n", nullptr},
     {"Perl",
      "our $leaked = 'secret';\n"
      "sub LEAVE {\n"
@@ -73,9 +78,42 @@ const Language kLanguages[] = {
      "  join(',', map { $_ ? 1 : 0 } defined($main::leaked), defined($main::also),\n"
      "      defined(&main::LEAVE), defined($Other::kept), time() == 42, Twice(2) ne 4);\n"
      "}\n",
-     "0,0,0,0,0,0", "$main::also = 1;\ndie 'failed';\n",
-     "sub GO { $Obj->Twice(2) . $Obj->Name }\n"},
+     "0,0,0,0,0,0", "$main::also = 1;\ndie 'failed';\n", "sub GO { $Obj->Twice(2) . $Obj->Name }\n",
+     "sub START { my $pid = `sh -c 'sleep 30 >/dev/null 2>&1 & echo \\$!'`; chomp $pid; $pid }\n"},
+    {"PHP",
+     "<?php\n$leaked = 'secret';\n"
+     "function LEAVE() {\n"
+     "  $GLOBALS['also'] = Obj->Name;\n"
+     "  define('KEPT', $GLOBALS['leaked']);\n"
+     "  ini_set('precision', '3');\n"
+     "  eval('class Kept {}');\n"
+     "  $GLOBALS['Obj'] = 'gone';\n"
+     "}\n",
+     "<?php\nfunction LOOK() {\n"
+     "  return implode(',', array_map('intval', [\n"
+     "      isset($GLOBALS['leaked']), isset($GLOBALS['also']), function_exists('LEAVE'),\n"
+     "      defined('KEPT'), ini_get('precision') === '3',\n"
+     "      class_exists('Kept'), !is_object($GLOBALS['Obj']), Twice(2) !== 4]));\n"
+     "}\n",
+     "0,0,0,0,0,0,0,0", "<?php\n$GLOBALS['also'] = 1;\nthrow new Exception('failed');\n",
+     "<?php\nfunction GO() { return Obj->Twice(2) . Obj->Name; }\n",
+     "<?php\nfunction START() {\n"
+     "  return (int) shell_exec('sleep 30 >/dev/null 2>&1 & echo $!');\n"
+     "}\n"},
 };
+
+// The languages whose engines are here (PHP's needs a php interpreter).
+std::vector<Language> Installed() {
+  std::vector<Language> out;
+  for (const Language& l : kLanguages) {
+    try {
+      ScriptHost::RequireEngine(l.name);
+      out.push_back(l);
+    } catch (const VbError&) {
+    }
+  }
+  return out;
+}
 
 class ScriptPoolTest : public ::testing::TestWithParam<Language> {
  protected:
@@ -134,7 +172,17 @@ TEST_P(ScriptPoolTest, TwoSessionsNeverShare) {
   EXPECT_NE(mine, theirs);  // both kept, each by its own session
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ScriptPoolTest, ::testing::ValuesIn(kLanguages));
+TEST_P(ScriptPoolTest, WhatAProgramStartedEndsWithTheProgram) {
+  if (GetParam().start == nullptr) GTEST_SKIP() << "its programs start no commands";
+  RunIn(pool_, GetParam().look, "LOOK");
+  const auto pid = static_cast<pid_t>(std::stol(RunIn(pool_, GetParam().start, "START")));
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 40 && !test_support::ProcessEnded(pid); ++i) usleep(50000);
+  EXPECT_TRUE(test_support::ProcessEnded(pid)) << "the background command outlived the program";
+  EXPECT_EQ(RunIn(pool_, GetParam().look, "LOOK"), GetParam().clean);  // the engine was kept
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScriptPoolTest, ::testing::ValuesIn(Installed()));
 
 // What a JavaScript program can leave that cannot be undone: an object of the language
 // frozen, or a promise, whose reactions run from the event loop after the program has ended

@@ -50,7 +50,6 @@ void ProgramRunner::Shutdown() {
   // No tick may start a program while the session ends.
   timer_.reset();
   Close();
-  pool_.Clear();
 }
 
 bool ProgramRunner::Running() const { return timer_ && timer_->isActive(); }
@@ -226,17 +225,20 @@ void ProgramRunner::Close() {
       // An application that fails to close is let go all the same; nobody waits for it.
     }
   }
-  // An engine that goes while the session stops must not run its clean-up code unchecked,
-  // and none is kept.
-  if (host_.stop->Thrown()) {
+  // An engine that goes while the session stops must not run its clean-up code unchecked.
+  const bool stopped = host_.stop->Thrown();
+  if (stopped) {
     for (const auto& script : scriptStack_) script->Interrupt();
-    pool_.Clear();
   }
   scriptStops_.clear();
   scriptNames_.clear();
   std::vector<std::unique_ptr<ScriptHost>> ended = std::move(scriptStack_);
   scriptStack_.clear();
-  if (host_.stop->Thrown()) return;
+  // A session that ends keeps none.
+  if (stopped || !timer_) {
+    pool_.Clear();
+    return;
+  }
   for (std::unique_ptr<ScriptHost>& script : ended) pool_.Give(std::move(script));
 }
 

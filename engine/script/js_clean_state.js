@@ -223,12 +223,22 @@
 
   function restore() {
     if (promisesMade) return false;
+    var reflecting = reflected;
+    reflected = false;
     // Object.prototype first, looked at with care (see matches).
     for (var i = 0; i < objects.length; ++i) {
-      if (!reflected && i > 0 && unchanged(i)) continue;
+      if (!reflecting && i > 0 && unchanged(i)) continue;
       if (!restoreObject(i, i === 0)) return false;
     }
-    reflected = false;
+    if (reflecting) {
+      // A program that reflects may have put accessors of its own on objects of the state,
+      // which the engine calls when it rebuilds an object's layout, as a repair may make it:
+      // what they did is looked for once everything is back.
+      if (reflected || promisesMade) return false;
+      for (i = 0; i < objects.length; ++i) {
+        if (!unchanged(i)) return false;
+      }
+    }
     apply(exec, matchesNothing, [""]);  // RegExp.$1 and the like: the last program's matches
     return true;
   }

@@ -2,8 +2,8 @@
 // the next: `mark` takes the state once the session's objects are in, `restore` brings it back
 // when a program has ended, so that nothing of one program (its globals, what it changed of
 // the language's own objects or added to them, the matches of its regular expressions) is seen
-// by the next. Evaluated once per engine; the host keeps the object it gives, out of every
-// program's reach.
+// by the next. Evaluated once, when the state is taken; the host keeps the object it gives,
+// out of every program's reach.
 //
 // What a program can change is every object it can reach without making one: the global
 // object and all it leads to. Built-in functions that are not constructors are frozen when the

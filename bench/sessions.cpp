@@ -13,25 +13,21 @@
 // cycles a second over all sessions, from the moment all start to the moment the last ends.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <latch>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_home.h"
 #include "bench/counter_reporter.h"
 #include "bench/relay_client.h"
+#include "bench/together.h"
 #include "engine/functions/text.h"
 
 namespace {
@@ -39,12 +35,16 @@ namespace {
 using orvik::bench::BenchHome;
 using orvik::bench::Columns;
 using orvik::bench::HandStore;
+using orvik::bench::MinorFaults;
 using orvik::bench::Ms;
 using orvik::bench::Percentile;
+using orvik::bench::ProcessorSeconds;
 using orvik::bench::ServerThread;
+using orvik::bench::Settle;
 using orvik::bench::SteadyClock;
 using orvik::bench::Table;
 using orvik::bench::Terminal;
+using orvik::bench::Together;
 
 constexpr char kMark = orvik::kAttributeMark;
 constexpr int kMostSessions = 50;
@@ -132,55 +132,6 @@ std::unique_ptr<Store> MakeStore(const std::string& dataStore) {
   s->relay = std::make_unique<ServerThread>(
       [path](std::uint16_t* port) { return orvik::bench::MakeRelay(path, port); });
   return s;
-}
-
-// The processor time this process has used so far, in seconds: the engine's sessions and
-// the plain threads alike run in it.
-double ProcessorSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The page faults this process has taken so far: a script engine's collector that gives its
-// memory back to the system and takes it again shows here, and in the processor time above.
-double MinorFaults() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_minflt);
-}
-
-// Waits until what the case before left behind (sessions ending, their ports and programs
-// being taken down) has finished: this process idle for a tenth of a second, or three seconds.
-void Settle() {
-  for (int i = 0; i < 30; ++i) {
-    const double before = ProcessorSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (ProcessorSeconds() - before < 0.01) return;
-  }
-}
-
-// Runs `work(i)` on `n` threads that start together; the seconds from the start to the end
-// of the last, or -1 when any work failed.
-template <typename Work>
-double Together(int n, Work work) {
-  std::latch ready(n), go(1);
-  std::atomic<bool> failed{false};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < n; ++i) {
-    threads.emplace_back([&, i] {
-      ready.count_down();
-      go.wait();
-      if (!work(i)) failed = true;
-    });
-  }
-  ready.wait();
-  const SteadyClock::time_point start = SteadyClock::now();
-  go.count_down();
-  for (std::thread& t : threads) t.join();
-  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
-  return failed ? -1 : seconds;
 }
 
 // N sessions logged in through the relay, moved to the benchmark's account, their programs

@@ -34,9 +34,15 @@
 #include "engine/script/script_text.h"
 
 namespace orvik {
+
+// The clean state's code (js_clean_state_code.cpp, made by the build from js_clean_state.js).
+extern const char kJsCleanState[];
+
 namespace {
 
 constexpr const char* kScriptFile = "script";
+// What the engine calls the code of an eval, where a program's code runs (see AddCode).
+constexpr const char* kEvalFile = "eval code";
 constexpr const char* kHostFile = "host";
 constexpr const char* kHolderKey = "__orvikHolder";
 // More arguments than any call can pass: the engine's stack holds fewer.
@@ -67,11 +73,14 @@ constexpr const char* kSupport = R"JS(
   var hasOwn = Object.prototype.hasOwnProperty;
   var isArray = Array.isArray;
   var DateType = Date;
+  var freeze = Object.freeze;
+  var indirectEval = eval;
   var members = Object.create(Object.getPrototypeOf(global));
   Object.setPrototypeOf(global, members);
   var builtIn = {};
   Object.getOwnPropertyNames(global).forEach(function (n) { builtIn[n] = true; });
   var pending = null;
+  var code = null;
 
   // References of the member calls running, each with its position: kept here rather than in
   // a list of each call's own, so that a call makes nothing to collect but its rest array.
@@ -124,21 +133,26 @@ constexpr const char* kSupport = R"JS(
 
   // A holder's call is looked up once: each look-up of a method of a C++ object makes a new
   // function, and a program's every call of a member would leave one to collect. Each member
-  // is found by name once, when its wrapper is made, and called by number after.
+  // is found by name once, when its wrapper is made, and called by number after. The wrappers
+  // are frozen: a session keeps them from one program to the next, and nothing of a program
+  // may stay with them.
   function caller(holder) {
     var call = holder.call;
     return function (name) {
       var id = holder.member(name);
-      return function (...args) { return invoke(call, id, args); };
+      return freeze((...args) => invoke(call, id, args));
     };
   }
 
+  // An object of the engine's, kept as long as the engine when the session added it: neither it
+  // nor its holder takes anything of a program's (a property, a prototype) to keep.
   function wrap(holder) {
+    freeze(holder);
     var callerOf = caller(holder), methods = Object.create(null);
     var kindOf = holder.kind, valueOf = holder.get, assign = holder.let;
     // Made here, not in `get`: a function made inside another makes that one's every call
     // keep its variables on the heap.
-    var letProperty = function (member, ...args) { return invoke(assign, String(member), args); };
+    var letProperty = freeze((member, ...args) => invoke(assign, String(member), args));
     return new Proxy({}, {
       get: function (t, name) {
         if (name === HOLDER) return holder;
@@ -158,7 +172,10 @@ constexpr const char* kSupport = R"JS(
         invoke(assign, String(name), [value]);
         return true;
       },
-      has: function (t, name) { return typeof name === "string" && kindOf(name) !== 0; }
+      has: function (t, name) { return typeof name === "string" && kindOf(name) !== 0; },
+      defineProperty: function () { return false; },
+      setPrototypeOf: function () { return false; },
+      preventExtensions: function () { return false; }
     });
   }
 
@@ -170,8 +187,8 @@ constexpr const char* kSupport = R"JS(
         if (name in global) return;
         if (kinds[i] === 2) {
           Object.defineProperty(members, name, {
-            get: function () { return proxy[name]; },
-            set: function (v) { proxy[name] = v; },
+            get: freeze(() => proxy[name]),
+            set: freeze((v) => { proxy[name] = v; }),
             configurable: true
           });
         } else {
@@ -193,13 +210,21 @@ constexpr const char* kSupport = R"JS(
       return found;
     },
     prepare: function (fn, args) { pending = [fn, args]; },
+    // A program's code as the code of an eval: its declarations are globals that the engine can
+    // take back when the program ends, where those of a script's own top level stay for good.
+    stage: function (text) { code = text; },
+    load: function () {
+      var text = code;
+      code = null;
+      return indirectEval(text);
+    },
     call: function () {
       var p = pending;
       pending = null;
       return p[0].apply(undefined, p[1]);
     }
   };
-  Object.defineProperty(global, "__orvik", { value: support });
+  Object.defineProperty(global, "__orvik", { value: freeze(support) });
   Object.defineProperty(global, "Ref", {
     value: function (v) { return { value: v }; }, writable: true, configurable: true
   });
@@ -261,6 +286,7 @@ class JsHost : public ScriptHost {
   Variant Run(std::string_view procedure, std::span<Variant> args) override;
   // QJSEngine takes this flag from any thread and checks it as the script runs.
   void Interrupt() override { engine_.setInterrupted(true); }
+  void MarkClean() override;
 
   QJSEngine& engine() { return engine_; }
   Latin1Shadows& shadows() { return shadows_; }
@@ -271,8 +297,12 @@ class JsHost : public ScriptHost {
   // Throws the current C++ exception into JavaScript as an error object.
   void ThrowCurrentException();
 
+ protected:
+  bool ResetState(bool trim) override;
+
  private:
-  QJSValue Wrap(std::shared_ptr<Dispatch> object);
+  // With `added`, the object is one the host added, kept for as long as the engine.
+  QJSValue Wrap(std::shared_ptr<Dispatch> object, bool added = false);
   // Evaluates `code`; fills `failure` when something was thrown.
   QJSValue Evaluate(const QString& code, const QString& file, bool* failed, ScriptError* failure);
 
@@ -299,6 +329,11 @@ class JsHost : public ScriptHost {
   QJSValue support_;
   QJSValue wrap_;
   QJSValue counted_;  // CountUntouchedText
+  QJSValue clean_;    // js_clean_state.js: its mark and restore
+  bool marked_ = false;
+  // The holders of the objects added: the engine's own, for as long as it lives. A program
+  // cannot destroy one, as it can those the collector frees.
+  std::vector<std::unique_ptr<JsHolder>> kept_;
 };
 
 const QDate kSerialEpoch(1899, 12, 30);
@@ -460,9 +495,13 @@ void JsHost::ThrowCurrentException() {
   engine_.throwError(error);
 }
 
-QJSValue JsHost::Wrap(std::shared_ptr<Dispatch> object) {
+QJSValue JsHost::Wrap(std::shared_ptr<Dispatch> object, bool added) {
   auto* holder = new JsHolder(this, std::move(object));
   QJSValue h = engine_.newQObject(holder);  // JavaScript ownership: the collector frees it
+  if (added) {
+    QJSEngine::setObjectOwnership(holder, QJSEngine::CppOwnership);
+    kept_.emplace_back(holder);
+  }
   return wrap_.call({h});
 }
 
@@ -574,7 +613,7 @@ QJSValue JsHost::Evaluate(const QString& code, const QString& file, bool* failed
   ScriptError e;
   for (const QString& text : trace) {
     const Frame f = ParseFrame(text);
-    if (f.file == kScriptFile) {
+    if (f.file == kScriptFile || f.file == kEvalFile) {
       e.line = std::max(f.line, 0);
       e.column = std::max(f.column, 0);
       break;
@@ -607,7 +646,7 @@ QJSValue JsHost::Evaluate(const QString& code, const QString& file, bool* failed
 }
 
 void JsHost::AddObject(const std::string& name, std::shared_ptr<Dispatch> object, bool addMembers) {
-  QJSValue proxy = Wrap(object);
+  QJSValue proxy = Wrap(object, true);
   engine_.globalObject().setProperty(FromLatin1(name), proxy);
   if (!addMembers || !object) return;
   const std::vector<std::string> names = object->MemberNames();
@@ -623,8 +662,33 @@ void JsHost::AddObject(const std::string& name, std::shared_ptr<Dispatch> object
 void JsHost::AddCode(std::string_view code) {
   bool failed = false;
   ScriptError e;
-  Evaluate(FromLatin1(code), kScriptFile, &failed, &e);
+  // A program's declarations are taken back when it ends only from the code of an eval; a
+  // strict program's code as an eval's would keep them to itself, where Run cannot find its
+  // procedures. Such a program runs as a script, and its engine is not kept (ResetState): the
+  // words are looked for anywhere, since an engine not kept only costs time.
+  if (code.find("use strict") != std::string_view::npos) {
+    Evaluate(FromLatin1(code), kScriptFile, &failed, &e);
+  } else {
+    support_.property("stage").call({FromLatin1(code)});
+    Evaluate("__orvik.load()", kHostFile, &failed, &e);
+  }
   if (failed) Fail(std::move(e));
+}
+
+void JsHost::MarkClean() {
+  QStringList trace;
+  clean_ = engine_.evaluate(QString::fromLatin1(kJsCleanState), kHostFile, 1, &trace);
+  if (!trace.isEmpty()) return;  // the engine is not kept
+  clean_.property("mark").call();
+  marked_ = true;
+}
+
+bool JsHost::ResetState(bool trim) {
+  if (!marked_ || engine_.isInterrupted()) return false;
+  const QJSValue restored = clean_.property("restore").call();
+  if (!restored.isBool() || !restored.toBool()) return false;
+  if (trim) engine_.collectGarbage();
+  return true;
 }
 
 Variant JsHost::Run(std::string_view procedure, std::span<Variant> args) {

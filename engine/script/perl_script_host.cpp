@@ -4,6 +4,12 @@
 // current interpreter and puts the previous one back on the way out, since a Perl program
 // may call a member that runs another host's code (a nested XRun) before it returns.
 //
+// A host kept for its session's next program (MarkClean, Reset) keeps the interpreter its
+// objects were added to as a template that runs nothing, and runs each program in a clone of
+// it: the clone is the template's state and nothing else, and goes with the program (its END
+// blocks and destructors run then, as they would with the host). Cloning costs a sixth of
+// making and starting an interpreter, and needs none of the lock that making holds.
+//
 // Objects reach Perl as blessed references ("Orvik::Object") to a handle of the Dispatch
 // object; AUTOLOAD turns each method call into one call of the XSUB Orvik::_call, which
 // receives the caller's arguments aliased and writes back the ones a member changed.
@@ -21,6 +27,7 @@
 #include <clocale>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -387,7 +394,8 @@ XS_EXTERNAL(XsCall) {
 XS_EXTERNAL(XsFree) {
   dXSARGS;
   PERL_UNUSED_VAR(cv);
-  if (items >= 1) {
+  // A read-only handle is a template's (KeepObjects): its clones share it, and the host frees it.
+  if (items >= 1 && !SvREADONLY(ST(0))) {
     const IV handle = SvIV(ST(0));
     try {
       delete INT2PTR(std::shared_ptr<Dispatch>*, handle);
@@ -538,23 +546,46 @@ class PerlHost : public ScriptHost {
   Variant Run(std::string_view procedure, std::span<Variant> args) override;
   void Interrupt() override {
     stop_.store(true, std::memory_order_relaxed);
-    group_.Kill();
+    std::lock_guard lock(groupMutex_);
+    group_->Kill();
   }
+  void MarkClean() override;
+
+ protected:
+  bool ResetState(bool trim) override;
 
  private:
   void Destroy() {
-    if (perl_ == nullptr) return;
+    End(perl_);
+    End(template_);
+    for (std::shared_ptr<Dispatch>* handle : kept_) delete handle;
+    kept_.clear();
+  }
+  // Ends `perl` (the program's interpreter or the template) and sets it to null.
+  void End(PerlInterpreter*& perl) {
+    if (perl == nullptr) return;
     // END blocks and destructors still run, and must not die at their first op.
     stop_.store(false, std::memory_order_relaxed);
-    ContextGuard guard(perl_, &stop_, &group_);
-    dTHXa(perl_);
+    ContextGuard guard(perl, &stop_, group_.get());
+    dTHXa(perl);
     PL_perl_destruct_level = 1;
-    perl_destruct(perl_);
+    perl_destruct(perl);
     // A fork in an END block or a destructor.
     if (InForkedChild()) ::_exit(0);
-    perl_free(perl_);
-    perl_ = nullptr;
+    perl_free(perl);
+    perl = nullptr;
   }
+  // A clone of the template, for the next program; null when none could be made.
+  PerlInterpreter* Clone() {
+    ThreadLocaleKeeper locale;
+    void* previous = PERL_GET_CONTEXT;
+    PERL_SET_CONTEXT(template_);
+    PerlInterpreter* clone = perl_clone(template_, 0);
+    PERL_SET_CONTEXT(previous != nullptr ? previous : clone);
+    return clone;
+  }
+  // Makes the handles of the objects added so far the template's own (see XsFree).
+  void KeepObjects(pTHX);
   void ResetDieHook(pTHX) {
     sv_setiv(get_sv("Orvik::died", GV_ADD), 0);
     sv_setiv(get_sv("Orvik::die_line", GV_ADD), 0);
@@ -562,11 +593,54 @@ class PerlHost : public ScriptHost {
   // What $@ holds, as a script error; number 0 when the script only called exit.
   ScriptError ErrorOfErrsv(pTHX_ bool compiling);
 
-  PerlInterpreter* perl_ = nullptr;
+  PerlInterpreter* perl_ = nullptr;               // where programs run
+  PerlInterpreter* template_ = nullptr;           // once MarkClean has run: cloned for each program
+  std::vector<std::shared_ptr<Dispatch>*> kept_;  // the template's object handles
+  int clones_ = 0;
   std::atomic<bool> stop_{false};
-  // What the program's commands start ends with the host.
-  SessionProcessGroup group_;
+  // What the program's commands start ends with the program: a kept host makes a new group
+  // for the next. Interrupt may reach it from another thread.
+  std::mutex groupMutex_;
+  std::unique_ptr<SessionProcessGroup> group_ = std::make_unique<SessionProcessGroup>();
 };
+
+// Each clone leaves a few bytes with its template; a template cloned this often goes.
+constexpr int kMostClones = 1000;
+
+void PerlHost::KeepObjects(pTHX) {
+  HV* objects = get_hv("Orvik::objects", GV_ADD);
+  hv_iterinit(objects);
+  while (HE* entry = hv_iternext(objects)) {
+    SV* value = HeVAL(entry);
+    if (!SvROK(value)) continue;  // Nothing
+    SV* handle = SvRV(value);
+    kept_.push_back(INT2PTR(std::shared_ptr<Dispatch>*, SvIV(handle)));
+    SvREADONLY_on(handle);
+  }
+}
+
+void PerlHost::MarkClean() {
+  if (perl_ == nullptr || template_ != nullptr) return;
+  {
+    ContextGuard guard(perl_, &stop_, group_.get());
+    dTHXa(perl_);
+    KeepObjects(aTHX);
+  }
+  template_ = perl_;
+  perl_ = Clone();
+  if (perl_ == nullptr) std::swap(perl_, template_);  // programs run in it, and it is not kept
+}
+
+bool PerlHost::ResetState(bool) {
+  if (template_ == nullptr || stop_.load() || ++clones_ > kMostClones) return false;
+  End(perl_);
+  {
+    std::lock_guard lock(groupMutex_);
+    if (group_->Id() > 0) group_ = std::make_unique<SessionProcessGroup>();
+  }
+  perl_ = Clone();
+  return perl_ != nullptr;
+}
 
 ScriptError PerlHost::ErrorOfErrsv(pTHX_ bool compiling) {
   ScriptError e;
@@ -622,7 +696,7 @@ ScriptError PerlHost::ErrorOfErrsv(pTHX_ bool compiling) {
 
 void PerlHost::AddObject(const std::string& name, std::shared_ptr<Dispatch> object,
                          bool addMembers) {
-  ContextGuard guard(perl_, &stop_, &group_);
+  ContextGuard guard(perl_, &stop_, group_.get());
   dTHXa(perl_);
   if (!IsScriptIdentifier(name)) throw VbError(vberr::kInvalidProcedureCall);
   SV* value = VariantToSv(aTHX_ Variant(object));
@@ -649,7 +723,7 @@ void PerlHost::AddCode(std::string_view code) {
   if (stop_.load()) Fail(InterruptedError());
   ScriptError failure;
   {
-    ContextGuard guard(perl_, &stop_, &group_);
+    ContextGuard guard(perl_, &stop_, group_.get());
     dTHXa(perl_);
     ResetDieHook(aTHX);
     std::string text = "package main;\n#line 1 \"";
@@ -680,7 +754,7 @@ Variant PerlHost::Run(std::string_view procedure, std::span<Variant> args) {
   Variant result;
   bool found = true;
   {
-    ContextGuard guard(perl_, &stop_, &group_);
+    ContextGuard guard(perl_, &stop_, group_.get());
     dTHXa(perl_);
     ResetDieHook(aTHX);
     std::string sub;

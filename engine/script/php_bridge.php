@@ -10,6 +10,7 @@
 //   engine -> PHP   'M' name handle addMembers names  an object by name (answer 'r')
 //                   'C' code                         a piece of program (answer 'r' or 'x')
 //                   'P' name args                    run a procedure (answer 'r', 'x' or 'n')
+//                   'Y'                              fork a copy for one program (see below)
 //   PHP -> engine   'h'                              ready, sent once at the start
 //                   'K' handle name type args        call a member of an object
 //                   'F' handles                      wrappers let go (no answer)
@@ -25,6 +26,14 @@
 //
 // While PHP waits for an answer, the engine may send commands of its own (a member that
 // runs another procedure of this program): waiting serves them, so calls nest both ways.
+//
+// A session that keeps its PHP engine from one program to the next keeps this process, its
+// objects added and no program's code loaded, as a template: for each program it sends 'Y',
+// and the process forks a copy, which says 'h' and its process number and serves the
+// program from there on the same socket, in a process group of its own. The template waits
+// until the copy has ended (the engine kills its group when the program has ended), then
+// says 'y' and waits for the next 'Y'. Where a copy cannot be made, or could outlive the
+// engine, the answer is 'n' and the engine keeps no template.
 
 namespace Orvik {
 
@@ -330,6 +339,9 @@ final class Wire {
             return [null, []];
           });
           return;
+        case 'Y':
+          self::fork();
+          return;
         case 'P':
           $name = $m->str();
           $args = $m->values();
@@ -351,6 +363,34 @@ final class Wire {
     } finally {
       --self::$depth;
     }
+  }
+
+  private static function fork(): void {
+    // The copy ends with the template, as the template ends with the engine's thread.
+    $prctl = null;
+    try {
+      if (function_exists('pcntl_fork') && function_exists('posix_setpgid') && class_exists('FFI'))
+        $prctl = \FFI::cdef('int prctl(int, unsigned long, unsigned long, unsigned long, unsigned long);',
+                            'libc.so.6');
+    } catch (\Throwable) {
+      $prctl = null;
+    }
+    $template = getmypid();
+    $pid = $prctl === null ? -1 : pcntl_fork();
+    if ($pid < 0) {
+      self::send('n');
+      return;
+    }
+    if ($pid === 0) {
+      $prctl->prctl(1, 9, 0, 0, 0);  // PR_SET_PDEATHSIG, SIGKILL
+      if (posix_getppid() !== $template) exit(0);  // the template went before that was set
+      posix_setpgid(0, 0);
+      self::send('h' . self::u32(getmypid()));
+      return;
+    }
+    while (pcntl_waitpid($pid, $status) < 0 && pcntl_get_last_error() === PCNTL_EINTR) {
+    }
+    self::send('y');
   }
 
   // Runs `work` and sends its result, or the error it raised.

@@ -44,10 +44,23 @@ std::string NoInterpreter(std::string_view why) {
   return "No script engine for the language 'PHP' exists here (" + std::string(why) + ")";
 }
 
-// Only async-signal-safe calls between fork and exec: the engine has other threads, and
-// one of them may hold a lock the child would wait on for ever.
+// The child of a vfork: it runs in the engine's own memory, on the stack of the thread that
+// made it (which waits until the exec), so it makes only system calls, changes nothing of the
+// engine's memory, and never returns. A fork would instead copy the engine's page tables and
+// mark every page of the engine copy-on-write: milliseconds for a big console, and a fault in
+// every session's thread at its next write to each page. Signals come blocked from the
+// parent; the engine's handlers are this process's until the exec, so they go before the
+// signals are let in.
 [[noreturn]] void StartChild(int socket, int script, pid_t parent, const char* path,
                              char* const argv[], const sigset_t& noSignals) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN &&
+        now.sa_handler != SIG_DFL)
+      sigaction(signal, &byDefault, nullptr);
+  }
   setpgid(0, 0);
   // The thread that owns the host is gone: so is the program.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -100,8 +113,12 @@ Process::Process(const std::string& program) {
   }
   const pid_t parent = getpid();
   std::lock_guard lock(pidMutex_);
-  const pid_t pid = fork();
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = vfork();
   if (pid == 0) StartChild(ends[1], script[1], parent, path.c_str(), argv.data(), noSignals);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   close(ends[1]);
   close(script[1]);
   if (pid < 0) {

@@ -34,8 +34,15 @@
 // How a process ends. `exit` ends the program: the call waiting for it returns Empty and
 // later runs raise 440. A fatal error (one PHP cannot throw) is raised with its line, and
 // again by every later run; a process that dies without a word raises 440.
+//
+// A host kept for its session's next program (MarkClean, Reset) keeps its process, the
+// session's objects added, as a template that runs no program: each program runs in a copy
+// the template forks (php_bridge.php says how), which ends with the program, its group
+// killed as the process's was. A fork of a small process costs a fraction of starting php.
 
 #include "engine/script/php_script_host.h"
+
+#include <signal.h>
 
 #include <atomic>
 
@@ -84,7 +91,13 @@ class PhpHost : public ScriptHost {
   void Interrupt() override {
     stop_.store(true);
     process_.Kill();
+    KillCopy();
   }
+  void MarkClean() override;
+  ~PhpHost() override { KillCopy(); }
+
+ protected:
+  bool ResetState(bool trim) override;
 
  private:
   struct Answer {
@@ -106,12 +119,66 @@ class PhpHost : public ScriptHost {
   [[noreturn]] void Broken(const std::string& why);
   ScriptError ReadError(WireReader& in);
 
+  // Has the template fork the copy the next program runs in; false when it does not.
+  bool Fork();
+  // Ends the copy's group: the program and what it started.
+  void KillCopy() {
+    const pid_t copy = copy_.exchange(0);
+    if (copy <= 0) return;
+    ::kill(-copy, SIGKILL);
+    ::kill(copy, SIGKILL);  // also when the program left its group
+  }
+
   php::Process process_;
   php::ObjectTable objects_;
+  bool marked_ = false;
+  std::atomic<pid_t> copy_{0};  // the process the program runs in, when not the template
   std::atomic<bool> stop_{false};
   End end_ = End::None;
   ScriptError endError_;
 };
+
+bool PhpHost::Fork() {
+  if (!process_.Send("Y")) return false;
+  const std::optional<std::string> hello = process_.Receive(false);
+  if (!hello || hello->size() != 5 || (*hello)[0] != 'h') {
+    // No copy ('n'): the process goes on as it was, the program's own, and is not kept.
+    if (!hello || *hello != "n") Broken("it made no copy for the program");
+    return false;
+  }
+  std::uint32_t pid = 0;
+  for (int i = 4; i >= 1; --i) pid = (pid << 8) | static_cast<unsigned char>((*hello)[i]);
+  copy_.store(static_cast<pid_t>(pid));
+  return true;
+}
+
+void PhpHost::MarkClean() {
+  if (end_ != End::None || stop_.load()) return;
+  objects_.Pin();
+  try {
+    marked_ = Fork();
+  } catch (const VbError&) {
+    // Broken: the next call says so.
+  }
+}
+
+bool PhpHost::ResetState(bool) {
+  if (!marked_ || stop_.load() || end_ != End::None) return false;
+  KillCopy();
+  // What the copy let go of before it ended, then the template's word that it has.
+  for (;;) {
+    const std::optional<std::string> message = process_.Receive(false);
+    if (!message || message->empty()) return false;
+    if (*message == "y") break;
+    if ((*message)[0] != 'F') return false;
+  }
+  objects_.DropSincePin();
+  try {
+    return Fork();
+  } catch (const VbError&) {
+    return false;
+  }
+}
 
 void PhpHost::CheckRunning() {
   if (stop_.load()) Fail(InterruptedError());

@@ -36,6 +36,11 @@ std::uint32_t ObjectTable::Add(std::shared_ptr<Dispatch> object) {
   return handle;
 }
 
+void ObjectTable::DropSincePin() {
+  std::erase_if(objects_, [this](const auto& entry) { return entry.first >= pinned_; });
+  next_ = pinned_;
+}
+
 std::shared_ptr<Dispatch> ObjectTable::Find(std::uint32_t handle) const {
   const auto it = objects_.find(handle);
   if (it == objects_.end()) throw VbError(vberr::kObjectVariableNotSet);

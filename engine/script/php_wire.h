@@ -33,12 +33,20 @@ class ObjectTable {
   std::uint32_t Add(std::shared_ptr<Dispatch> object);
   // Raises 91 for a handle the PHP side was never given (or has given back).
   std::shared_ptr<Dispatch> Find(std::uint32_t handle) const;
-  void Release(std::uint32_t handle) { objects_.erase(handle); }
+  // A handle given out before Pin stays as long as the table: the process of each program
+  // is a copy of one that holds it, and a program that lets go of it lets go of its copy's.
+  void Release(std::uint32_t handle) {
+    if (handle >= pinned_) objects_.erase(handle);
+  }
   void Clear() { objects_.clear(); }
+  void Pin() { pinned_ = next_; }
+  // Forgets every handle given out since Pin: the program that had them has ended.
+  void DropSincePin();
 
  private:
   std::unordered_map<std::uint32_t, std::shared_ptr<Dispatch>> objects_;
   std::uint32_t next_ = 1;
+  std::uint32_t pinned_ = 0;
 };
 
 // Builds one message: its kind, then fields in order.

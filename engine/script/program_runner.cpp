@@ -35,7 +35,9 @@ std::string ProcedureOfFile(const std::string& file) {
 }  // namespace
 
 ProgramRunner::ProgramRunner(Host host)
-    : host_(std::move(host)), timer_(std::make_unique<QTimer>()) {
+    : host_(std::move(host)),
+      pool_([this](ScriptHost& script) { SetUp(script); }),
+      timer_(std::make_unique<QTimer>()) {
   timer_->setInterval(200);
   QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Tick(); });
   // A program's Sleep ends with the session.
@@ -65,17 +67,15 @@ void ProgramRunner::SetRunning(bool running) {
   }
 }
 
-std::unique_ptr<ScriptHost> ProgramRunner::NewScriptHost(const std::string& language) {
-  std::unique_ptr<ScriptHost> script = ScriptHost::Create(language);
-  script->SetTimeout(-1);
-  script->SetAllowUI(false);
-  script->AddObject("UserPort", host_.port(), true);
-  script->AddObject("OvEngFns",
-                    std::make_shared<WeakDispatch>(
-                        std::weak_ptr<Dispatch>(std::shared_ptr<Dispatch>(host_.hold(), &fns_))),
-                    true);
-  script->AddObject("XCommon", host_.common(), false);
-  return script;
+void ProgramRunner::SetUp(ScriptHost& script) {
+  script.SetTimeout(-1);
+  script.SetAllowUI(false);
+  script.AddObject("UserPort", host_.port(), true);
+  script.AddObject("OvEngFns",
+                   std::make_shared<WeakDispatch>(
+                       std::weak_ptr<Dispatch>(std::shared_ptr<Dispatch>(host_.hold(), &fns_))),
+                   true);
+  script.AddObject("XCommon", host_.common(), false);
 }
 
 void ProgramRunner::Keep(std::string name, std::unique_ptr<ScriptHost> script) {
@@ -184,7 +184,7 @@ Variant ProgramRunner::RunScript(const std::string& language, const std::string&
     // A language without an engine says so before its file is looked for.
     ScriptHost::RequireEngine(language);
     const std::string text = ReadProgramFile(host_.home, file);
-    std::unique_ptr<ScriptHost> script = NewScriptHost(language);
+    std::unique_ptr<ScriptHost> script = pool_.Take(language);
     try {
       script->AddCode(text);
     } catch (const VbError& e) {
@@ -194,6 +194,7 @@ Variant ProgramRunner::RunScript(const std::string& language, const std::string&
                     name + "', line=" + std::to_string(err.line) +
                     ", col=" + std::to_string(err.column);
       }
+      if (!host_.stop->Thrown()) pool_.Give(std::move(script));
       throw;
     }
     if (!running) Close();  // a new program starts with its own engine alone
@@ -225,12 +226,20 @@ void ProgramRunner::Close() {
     }
   }
   // An engine that goes while the session stops must not run its clean-up code unchecked.
-  if (host_.stop->Thrown()) {
+  const bool stopped = host_.stop->Thrown();
+  if (stopped) {
     for (const auto& script : scriptStack_) script->Interrupt();
   }
   scriptStops_.clear();
   scriptNames_.clear();
+  std::vector<std::unique_ptr<ScriptHost>> ended = std::move(scriptStack_);
   scriptStack_.clear();
+  // A session that ends keeps none.
+  if (stopped || !timer_) {
+    pool_.Clear();
+    return;
+  }
+  for (std::unique_ptr<ScriptHost>& script : ended) pool_.Give(std::move(script));
 }
 
 void ProgramRunner::Tick() {

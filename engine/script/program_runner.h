@@ -11,7 +11,8 @@
 //
 // Scripts see the port as "UserPort", the runner's own function library object as
 // "OvEngFns" and the session's dictionary as "XCommon"; none of them keeps the port alive.
-// A session that stops interrupts every loaded engine (the StopSwitch).
+// A session that stops interrupts every loaded engine (the StopSwitch). The engines of a
+// program that has ended are kept for the session's next, made clean (script_pool.h).
 //
 // Used on the port's thread only. XRun raises what finding, loading or running the program
 // raised (908 for an unknown verb); what the scheduled run raises becomes RunError.
@@ -31,6 +32,7 @@
 #include "engine/functions/functions.h"
 #include "engine/functions/stop_switch.h"
 #include "engine/functions/variant.h"
+#include "engine/script/script_pool.h"
 
 class QTimer;
 
@@ -80,7 +82,8 @@ class ProgramRunner {
   void SetRunning(bool running);
   // The first error text of the current (or last) run.
   const std::string& RunError() const { return runError_; }
-  // Asks a scheduled or running application to close and lets it go; drops the engines.
+  // Asks a scheduled or running application to close and lets it go; the engines go back to
+  // the session's pool.
   void Close();
   // For the session's end: the timer goes for good, then the program is closed.
   void Shutdown();
@@ -90,7 +93,8 @@ class ProgramRunner {
  private:
   // The deferred runner: runs the scheduled program, then ends the run.
   void Tick();
-  std::unique_ptr<ScriptHost> NewScriptHost(const std::string& language);
+  // Adds the session's objects to a new engine.
+  void SetUp(ScriptHost& script);
   // Puts a loaded engine on the stack, where the session's stop can interrupt it.
   void Keep(std::string name, std::unique_ptr<ScriptHost> host);
   Variant RunApplication(const std::string& program, const std::string& verb, std::string args,
@@ -101,6 +105,7 @@ class ProgramRunner {
 
   Host host_;
   Functions fns_;
+  ScriptPool pool_;
   struct PendingRun {
     std::string name;
     std::string kind;  // "SCRIPT" or "ACTIVEX"

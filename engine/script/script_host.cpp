@@ -31,6 +31,10 @@ Engine EngineFor(std::string_view language) {
 // on forget the pages, and the next program takes them back a fault at a time: after every
 // small program, in a console of fifty sessions, that cost more than the programs' own work.
 constexpr long long kGrewMuch = 64LL * 1024 * 1024;
+// How much a program may grow the process before the engine that is kept for the session's
+// next program gives back what the program left, at once rather than whenever it next
+// collects: a session that is idle would otherwise hold it.
+constexpr long long kGrewSome = 8LL * 1024 * 1024;
 
 // The bytes of this process in memory; 0 when they cannot be read.
 long long Resident() {
@@ -47,6 +51,24 @@ ScriptHost::ScriptHost(std::string language)
 
 ScriptHost::~ScriptHost() {
   if (Resident() - residentAtStart_ > kGrewMuch) ::malloc_trim(0);
+}
+
+void ScriptHost::Reuse(std::string language) {
+  language_ = std::move(language);
+  residentAtStart_ = Resident();
+}
+
+bool ScriptHost::Reset() {
+  const long long grown = Resident() - residentAtStart_;
+  if (grown > kGrewMuch) return false;  // the destructor gives the memory back
+  if (!ResetState(grown > kGrewSome)) return false;
+  ClearError();
+  return true;
+}
+
+bool ScriptHost::SameEngine(std::string_view a, std::string_view b) {
+  const Engine engine = EngineFor(a);
+  return engine != Engine::None && engine == EngineFor(b);
 }
 
 std::unique_ptr<ScriptHost> ScriptHost::Create(std::string_view language) {

@@ -77,6 +77,12 @@ class ScriptHost {
 
   // The language name as it was given.
   const std::string& Language() const { return language_; }
+  // Whether `a` and `b` name the same engine (JScript and JAVASCRIPT do).
+  static bool SameEngine(std::string_view a, std::string_view b);
+  // For a kept engine taken for another program: `language` is how the program's sentence
+  // or catalog row names the language (messages say it so), and what the process grows from
+  // now on counts against this program.
+  void Reuse(std::string language);
   // Milliseconds a call may run; -1 (no limit) is the only value supported, others raise
   // 380.
   void SetTimeout(int milliseconds);
@@ -105,8 +111,25 @@ class ScriptHost {
   // The last failure.
   const ScriptError& Error() const { return error_; }
 
+  // Keeping an engine for a session's next program. MarkClean takes the engine's state as it
+  // is now, its objects added, as the one every later program starts from; Reset, once the
+  // program has ended, brings it back, so that nothing the program left (its globals, what it
+  // changed of the language's own objects or added to them) is seen by the next. Reset
+  // answers false when the engine cannot be had clean again (the program made a change that
+  // cannot be undone, it was interrupted, the engine keeps no state of its own to restore, or
+  // the program grew the process so much that its memory should go back now): the engine must
+  // then go. Engines that do not restore their state answer false always.
+  virtual void MarkClean() {}
+  bool Reset();
+
  protected:
   explicit ScriptHost(std::string language);
+  // Brings back what MarkClean took; with `trim`, the program grew the process by more than a
+  // little, and what it left is given back now rather than kept for the next.
+  virtual bool ResetState(bool trim) {
+    static_cast<void>(trim);
+    return false;
+  }
   // Records `e` as the last failure and raises it.
   [[noreturn]] void Fail(ScriptError e);
   void ClearError() { error_ = {}; }
@@ -115,7 +138,7 @@ class ScriptHost {
   std::string language_;
   bool allowUI_ = false;
   ScriptError error_;
-  long long residentAtStart_;  // bytes of the process in memory when this host was made
+  long long residentAtStart_;  // bytes of the process in memory when its program started
 };
 
 // Whether `name` can be a global name in every engine: ASCII letters, digits and '_', not

@@ -130,6 +130,23 @@ TEST_F(ProgramRunnerTest, WhileAProgramRunsACallRunsAtOnceInItsLoadedEngine) {
   EXPECT_EQ(port_->name, "outer");
 }
 
+TEST_F(ProgramRunnerTest, EachProgramOfASessionStartsClean) {
+  Write("count.js",
+        "var runs = (typeof runs === 'number' ? runs : 0) + 1;\n"
+        "function COUNT() {\n"
+        "  String.prototype.seen = (String.prototype.seen || 0) + 1;\n"
+        "  UserPort.Name = runs + ' ' + ''.seen;\n"
+        "}\n");
+  Write("count.pl", "our $runs; ++$runs;\nsub COUNT { $UserPort->LetProperty('Name', $runs); }\n");
+  for (int run = 0; run < 3; ++run) {
+    RunToItsEnd("JSCRIPT count.js");
+    EXPECT_EQ(port_->name, "1 1") << run;
+    RunToItsEnd("PERL count.pl");
+    EXPECT_EQ(port_->name, "1") << run;
+  }
+  EXPECT_EQ(ends_, std::vector<std::string>(6, ""));
+}
+
 TEST_F(ProgramRunnerTest, TheSessionsStopInterruptsARunningScript) {
   Write("loop.js", "function LOOP() { while (true) {} }");
   std::thread stopper([stop = stop_] {

@@ -1,6 +1,7 @@
 #include "engine/account/lock_table.h"
 
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <thread>
@@ -55,6 +56,15 @@ std::string LockTable::Key(std::string_view tablePart, std::string_view id) {
   key.push_back(kItemLockMark);
   key.append(id);
   return key;
+}
+
+template <typename Make>
+const std::string& LockTable::Combined(std::unordered_map<std::string, std::string>& kept,
+                                       const std::string& sql, Make make) {
+  constexpr std::size_t kMostKept = 64;
+  if (const auto it = kept.find(sql); it != kept.end()) return it->second;
+  if (kept.size() >= kMostKept) kept.clear();
+  return kept.emplace(sql, make()).first->second;
 }
 
 template <typename F>
@@ -333,17 +343,23 @@ std::unique_ptr<Cursor> LockTable::TakeAndRead(Driver& driver, const std::string
 }
 
 void LockTable::WriteAndRelease(Driver& driver, const std::string& sql,
-                                std::span<const DbValue> params, const std::string& key,
-                                bool claim) {
+                                std::vector<DbValue> params, const std::string& key, bool claim) {
   CheckLease();
   const std::string table = CombinedOn(driver);
   const DbValue stored{account_.dialect().locks().StoredLockKey(key)};
-  std::vector<DbValue> all{stored, holder_};
-  all.insert(all.end(), params.begin(), params.end());
+  // The write's values moved behind the lock's, not copied: an item's attributes are most of
+  // what the statement carries.
+  std::vector<DbValue> all;
+  all.reserve(params.size() + 4);
+  all.push_back(stored);
+  all.emplace_back(holder_);
+  std::move(params.begin(), params.end(), std::back_inserter(all));
   if (claim) {
     all.push_back(stored);
     all.emplace_back(holder_);
-    const std::string statement = account_.dialect().locks().WriteClaimingLock(sql, table);
+    const std::string& statement = Combined(claimingWrites_, sql, [&] {
+      return account_.dialect().locks().WriteClaimingLock(sql, table);
+    });
     for (int attempt = 1;; ++attempt) {
       try {
         driver.Execute(statement, all);

@@ -32,6 +32,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/account/account_connection.h"
 #include "engine/functions/status.h"
@@ -62,12 +64,16 @@ class LockTable {
     registry_ = registry;
     took_.clear();
     deferredKey_.clear();
+    claimingWrites_.clear();
   }
   const std::string& Holder() const { return holder_; }
   // Whether the session changes its lock rows through the system account's view of its own
   // rows, and frees a gone holder's through the routine that checks it is gone (a server
   // whose set-up made them: dialect_rights.h, SystemRoutines); otherwise on the table itself.
-  void SetOwnRows(bool ownRows) { ownRows_ = ownRows; }
+  void SetOwnRows(bool ownRows) {
+    ownRows_ = ownRows;
+    claimingWrites_.clear();
+  }
   // Whether the session still counts as alive to the others; while it does not, nothing is
   // locked or written ("[928]"). None: always.
   void SetLeaseCheck(std::function<bool()> held) { leaseHeld_ = std::move(held); }
@@ -109,7 +115,7 @@ class LockTable {
   // nothing written, when a lock row of the key is there already, or held by another
   // session's transaction. Where CombinesWithItems, on the locks table's connection. Throws
   // what the statement raises.
-  void WriteAndRelease(Driver& driver, const std::string& sql, std::span<const DbValue> params,
+  void WriteAndRelease(Driver& driver, const std::string& sql, std::vector<DbValue> params,
                        const std::string& key, bool claim = false);
 
   // --- Transactions (where Transactional) ------------------------------------------------
@@ -161,6 +167,11 @@ class LockTable {
   // another session's transaction holds: one that is not `ours` (this port did not take it)
   // is then that session's, and nothing is freed. The rows freed.
   std::int64_t FreeKey(Driver& d, const std::string& table, const std::string& key, bool ours);
+  // The statement `make` makes for the write `sql`, kept in `kept` by `sql`: a port writes
+  // the same few files over and over.
+  template <typename Make>
+  static const std::string& Combined(std::unordered_map<std::string, std::string>& kept,
+                                     const std::string& sql, Make make);
   // Where this session's rows of the locks table `table` are taken and freed.
   std::string WriteTable(const std::string& table) const;
   // Throws VbError kSessionLost while the session does not count as alive.
@@ -182,6 +193,9 @@ class LockTable {
   std::set<std::string, KeyLess> took_;  // the keys of the locks this port took and has not freed
   // The key of the lock taken by the transaction the last read for update left open.
   std::string deferredKey_;
+  // Writes that take their item's lock for themselves (LockStatements::WriteClaimingLock), by
+  // the write's own statement.
+  std::unordered_map<std::string, std::string> claimingWrites_;
 };
 
 }  // namespace orvik

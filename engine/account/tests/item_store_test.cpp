@@ -301,6 +301,40 @@ TEST_F(ItemStoreTest, AServerWithoutCompoundStatementsTakesAndFreesTheLockOnItsO
   EXPECT_FALSE(Sent("START TRANSACTION"));
 }
 
+// What a file variable names is worked out once, but a write always fits the table's columns
+// as they are now, and a file variable that names no file is refused every time.
+TEST_F(ItemStoreTest, RepeatedWritesFollowTheTablesColumnsAndRefuseABadFileVariableEachTime) {
+  const auto write = [&](std::string_view item) {
+    driver_->ClearCalls();
+    return items_->WriteItem(item, "sales.cust", "K1", false);
+  };
+  driver_->Queue(Answer::Result({"A0", "A1"}, {}),
+                 CallMatch::Prefix("SELECT * FROM sales.cust WHERE 1 = 0"));
+  ASSERT_TRUE(write("one").ok());
+  ASSERT_FALSE(driver_->Calls().empty());
+  EXPECT_NE(driver_->Calls().back().text.find("REPLACE INTO sales.cust (A0, A1) VALUES (?, ?);"),
+            std::string::npos);
+  ASSERT_TRUE(write("two").ok());
+  EXPECT_EQ(driver_->Calls().size(), 1u);  // the columns known, one statement
+  EXPECT_EQ(driver_->Calls().back().params[3], DbValue("two"));
+  // The table was made anew with another column.
+  account_->ForgetTableShapes();
+  driver_->Queue(Answer::Result({"A0", "A1", "A2"}, {}),
+                 CallMatch::Prefix("SELECT * FROM sales.cust WHERE 1 = 0"));
+  ASSERT_TRUE(write("three\xFE" "3").ok());
+  const RecordedCall& sent = driver_->Calls().back();
+  EXPECT_NE(sent.text.find("REPLACE INTO sales.cust (A0, A1, A2) VALUES (?, ?, ?);"),
+            std::string::npos);
+  EXPECT_EQ(sent.params[3], DbValue("three"));
+  EXPECT_EQ(sent.params[4], DbValue("3"));
+  for (int i = 0; i < 2; ++i) {
+    std::string item;
+    const Status read = items_->ReadItemRaw(item, "cust", "K1");
+    EXPECT_TRUE(read.Is(vberr::kSubscriptOutOfRange)) << read.Message();
+    EXPECT_TRUE(items_->WriteItemRaw("x", "sales.c'x", "K1").Is(dberr::kBadName));
+  }
+}
+
 TEST_F(ItemStoreTest, DeletingWhatIsNotThereIsARefusalWithoutAReason) {
   const Status deleted = items_->Delete("sales.cust", "NONE");
   EXPECT_FALSE(deleted.ok());

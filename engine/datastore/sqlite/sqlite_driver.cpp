@@ -8,7 +8,6 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <deque>
 #include <system_error>
 #include <utility>
 
@@ -58,9 +57,12 @@ class SqliteCursor : public Cursor {
   const std::vector<std::string>& FieldNames() const override { return names_; }
 
   bool Next() override {
-    if (!ahead_.empty()) {
-      row_ = std::move(ahead_.front());
-      ahead_.pop_front();
+    if (next_ < ahead_.size()) {
+      row_ = std::move(ahead_[next_++]);
+      if (next_ == ahead_.size()) {
+        ahead_.clear();
+        next_ = 0;
+      }
       return true;
     }
     if (Step(false)) return true;
@@ -112,7 +114,10 @@ class SqliteCursor : public Cursor {
   std::size_t rowLimit_;
   std::vector<std::string> names_;
   std::vector<DbValue> row_;
-  std::deque<std::vector<DbValue>> ahead_;
+  // The rows read ahead, from `next_` on: a vector, as a look-up's one row would cost a
+  // deque's two blocks of its own.
+  std::vector<std::vector<DbValue>> ahead_;
+  std::size_t next_ = 0;
 };
 
 // A statement typed by a user, watched while it runs on `db` (Driver::SetTypedBounds).

@@ -13,11 +13,10 @@
 // in turn: what a program that reads or writes a file through feels of the engine's own path.
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 #include <sys/resource.h>
 #include <time.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,8 +38,8 @@ namespace {
 
 using orvik::Variant;
 using orvik::bench::BenchHome;
-using orvik::bench::Crew;
 using orvik::bench::Columns;
+using orvik::bench::Crew;
 using orvik::bench::HandStore;
 using orvik::bench::Id;
 using orvik::bench::SyncCounter;
@@ -337,7 +336,6 @@ void Register(Store& s, orvik::bench::RatioPairs& pairs) {
       /*seconds=*/1.0);
 }
 
-
 // --- One session's long runs and ten writers (embedded store) -----------------------------
 
 double ThreadCpuSeconds() {
@@ -414,30 +412,34 @@ void RegisterOneSession(Store& s) {
     state.SkipWithError(why.c_str());
   };
   // 10,000 reads of small items, every item once a block.
-  benchmark::RegisterBenchmark(
-      (ds + "/OneSession/RRead/10k").c_str(),
-      [&home, &hand, &small, fv, failWith](benchmark::State& state) {
-        std::vector<std::string> ids;
-        for (int k = 0; k < kSmallItems; ++k) ids.push_back(Id(Pick(k, kSmallItems)));
-        const Variant file(fv);
-        Blocks b;
-        for (auto _ : state) {
-          Variant item;
-          const bool ok = b.Run(15, kSmallItems, 11, [&](bool engine) {
-            for (const std::string& id : ids) {
-              if (engine) {
-                if (!home.port().RRead(item, file, Variant(id))) return false;
-                benchmark::DoNotOptimize(item);
-              } else {
-                benchmark::DoNotOptimize(hand.Read(small, id));
-              }
-            }
-            return true;
-          }, ThreadCpuSeconds);
-          if (!ok) return failWith(state, home.port().ErrorDetail());
-        }
-        b.Report(state);
-      })
+  benchmark::RegisterBenchmark((ds + "/OneSession/RRead/10k").c_str(),
+                               [&home, &hand, &small, fv, failWith](benchmark::State& state) {
+                                 std::vector<std::string> ids;
+                                 for (int k = 0; k < kSmallItems; ++k)
+                                   ids.push_back(Id(Pick(k, kSmallItems)));
+                                 const Variant file(fv);
+                                 Blocks b;
+                                 for (auto _ : state) {
+                                   Variant item;
+                                   const bool ok = b.Run(
+                                       15, kSmallItems, 11,
+                                       [&](bool engine) {
+                                         for (const std::string& id : ids) {
+                                           if (engine) {
+                                             if (!home.port().RRead(item, file, Variant(id)))
+                                               return false;
+                                             benchmark::DoNotOptimize(item);
+                                           } else {
+                                             benchmark::DoNotOptimize(hand.Read(small, id));
+                                           }
+                                         }
+                                         return true;
+                                       },
+                                       ThreadCpuSeconds);
+                                   if (!ok) return failWith(state, home.port().ErrorDetail());
+                                 }
+                                 b.Report(state);
+                               })
       ->Iterations(1)
       ->UseRealTime();
   // Durable writes, each on the disk before the next begins; nobody holds a lock.
@@ -448,18 +450,21 @@ void RegisterOneSession(Store& s) {
         long stamp = 1;
         Blocks b;
         for (auto _ : state) {
-          const bool ok = b.Run(9, kBlock, 13, [&](bool engine) {
-            for (int i = 0; i < kBlock; ++i) {
-              const int k = Pick(i + stamp, kSmallItems);
-              const Columns c = Small(k, ++stamp);
-              const bool written =
-                  engine ? home.port().WWrite(Joined(c), fv, Id(k))
-                         : hand.PlainWrite(small, Id(k), c, orvik::bench::LockKey(fv, Id(k)),
-                                           "hand*1");
-              if (!written) return false;
-            }
-            return true;
-          }, ThreadCpuSeconds);
+          const bool ok = b.Run(
+              9, kBlock, 13,
+              [&](bool engine) {
+                for (int i = 0; i < kBlock; ++i) {
+                  const int k = Pick(i + stamp, kSmallItems);
+                  const Columns c = Small(k, ++stamp);
+                  const bool written =
+                      engine ? home.port().WWrite(Joined(c), fv, Id(k))
+                             : hand.PlainWrite(small, Id(k), c, orvik::bench::LockKey(fv, Id(k)),
+                                               "hand*1");
+                  if (!written) return false;
+                }
+                return true;
+              },
+              ThreadCpuSeconds);
           if (!ok) return failWith(state, home.port().ErrorDetail());
         }
         b.Report(state);
@@ -503,24 +508,26 @@ void RegisterOneSession(Store& s) {
         std::mutex failureMutex;
         Blocks b;
         for (auto _ : state) {
-          const bool ok = b.Run(9, kWriters * kWritesEach, 17, [&](bool engine) {
-            return (engine ? engines : hand).Round([&](int i) {
-              for (int w = 0; w < kWritesEach; ++w) {
-                const int k = i * kWritesEach + w;
-                const Columns c = Small(k, ++stamp);
-                const std::string id = Id(k);
-                if (engine ? !ports[i]->WWrite(Joined(c), fv, id)
-                           : !hands[i]->PlainWrite(small, id, c,
-                                                   orvik::bench::LockKey(fv, id),
-                                                   "hand*" + std::to_string(i + 1), &turn)) {
-                  std::lock_guard lock(failureMutex);
-                  failure = engine ? ports[i]->ErrorDetail() : "the hand-written write failed";
-                  return false;
-                }
-              }
-              return true;
-            }) >= 0;
-          }, ProcessCpuSeconds);
+          const bool ok = b.Run(
+              9, kWriters * kWritesEach, 17,
+              [&](bool engine) {
+                return (engine ? engines : hand).Round([&](int i) {
+                  for (int w = 0; w < kWritesEach; ++w) {
+                    const int k = i * kWritesEach + w;
+                    const Columns c = Small(k, ++stamp);
+                    const std::string id = Id(k);
+                    if (engine ? !ports[i]->WWrite(Joined(c), fv, id)
+                               : !hands[i]->PlainWrite(small, id, c, orvik::bench::LockKey(fv, id),
+                                                       "hand*" + std::to_string(i + 1), &turn)) {
+                      std::lock_guard lock(failureMutex);
+                      failure = engine ? ports[i]->ErrorDetail() : "the hand-written write failed";
+                      return false;
+                    }
+                  }
+                  return true;
+                }) >= 0;
+              },
+              ProcessCpuSeconds);
           if (!ok) return failWith(state, failure);
         }
         b.Report(state);

@@ -108,8 +108,8 @@ class ItemStore {
     bool split = false;  // the table part is "account.file", both plain names
     std::string account;
     std::string file;
-    std::string name;     // as a statement on the port's connection reads the table
-    std::string written;  // as a write names it
+    std::string name;       // as a statement on the port's connection reads the table
+    std::string written;    // as a write names it
     std::string selectAll;  // "SELECT * FROM <name> WHERE "
     NumericAttributes numeric{""};
     // The column list and placeholders of a whole item's write, for the table's shape as it

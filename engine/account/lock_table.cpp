@@ -342,8 +342,8 @@ std::unique_ptr<Cursor> LockTable::TakeAndRead(Driver& driver, const std::string
   }
 }
 
-void LockTable::WriteAndRelease(Driver& driver, const std::string& sql,
-                                std::vector<DbValue> params, const std::string& key, bool claim) {
+void LockTable::WriteAndRelease(Driver& driver, const std::string& sql, std::vector<DbValue> params,
+                                const std::string& key, bool claim) {
   CheckLease();
   const std::string table = CombinedOn(driver);
   const DbValue stored{account_.dialect().locks().StoredLockKey(key)};

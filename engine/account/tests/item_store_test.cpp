@@ -321,7 +321,9 @@ TEST_F(ItemStoreTest, RepeatedWritesFollowTheTablesColumnsAndRefuseABadFileVaria
   account_->ForgetTableShapes();
   driver_->Queue(Answer::Result({"A0", "A1", "A2"}, {}),
                  CallMatch::Prefix("SELECT * FROM sales.cust WHERE 1 = 0"));
-  ASSERT_TRUE(write("three\xFE" "3").ok());
+  ASSERT_TRUE(write("three\xFE"
+                    "3")
+                  .ok());
   const RecordedCall& sent = driver_->Calls().back();
   EXPECT_NE(sent.text.find("REPLACE INTO sales.cust (A0, A1, A2) VALUES (?, ?, ?);"),
             std::string::npos);

@@ -43,7 +43,11 @@ Status ItemStore::Read(Variant& out, const Variant& fileVariable, const Variant&
         return locked;
       }
     }
-    read = attribute ? ReadAttributeRaw(text, fv, id, *attribute) : ReadItemRaw(text, fv, id);
+    // A lock just taken: a write of the item another session has in progress, begun before
+    // the lock was, is waited for.
+    const bool waiting = lock == LockTest::kTake;
+    read = attribute ? ReadAttributeRaw(text, fv, id, *attribute, waiting)
+                     : ReadItemRaw(text, fv, id, nullptr, waiting);
   }
   if (keepCopy) {
     if (read.ok()) {
@@ -228,8 +232,10 @@ Status ItemStore::CheckUnchanged(const std::string& tablePart, const std::string
       Status::Error(dberr::kChangedMeanwhile,
                     "TRANSACTION FAILED, another user has changed your record, please try again");
   std::string current;
-  // Read back the way the copy was read, numeric attributes included.
-  if (const Status read = ReadItemRaw(current, it->second.fileVariable, id); !read.ok()) {
+  // Read back the way the copy was read, numeric attributes included, after any write of the
+  // item in progress.
+  if (const Status read = ReadItemRaw(current, it->second.fileVariable, id, nullptr, true);
+      !read.ok()) {
     if (read.Is(dberr::kItemMissing)) {
       // Deleted by another session: that is a change too.
       readCopies_.erase(it);

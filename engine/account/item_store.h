@@ -63,10 +63,13 @@ class ItemStore {
   // With `lockTaken`, the read also takes the item's lock for this session in its own
   // statement (LockTable::TakeAndRead, where LockTable::CombinesWithItems); false there
   // when the item's lock row was there already, and then nothing was read.
+  // With `waitForWrites`, the read waits for a write of the item another session has in
+  // progress, and reads what it committed (LockTable::WaitingRead): the read that follows the
+  // taking of a lock, and the write check's.
   Status ReadItemRaw(std::string& item, std::string_view fileVariable, std::string_view id,
-                     bool* lockTaken = nullptr);
+                     bool* lockTaken = nullptr, bool waitForWrites = false);
   Status ReadAttributeRaw(std::string& value, std::string_view fileVariable, std::string_view id,
-                          std::int32_t attribute);
+                          std::int32_t attribute, bool waitForWrites = false);
   // With `releasing`, the key of a lock this port took, the statement that writes the item
   // also frees that lock, writing only while it is still this port's; with `claim` too, the
   // key of a lock nobody holds, which the statement takes for the write and frees after it

@@ -162,7 +162,7 @@ const std::string& ItemStore::InsertColumns(Place& p, const AccountConnection::T
 }
 
 Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, std::string_view id,
-                              bool* lockTaken) {
+                              bool* lockTaken, bool waitForWrites) {
   item.clear();
   if (lockTaken) *lockTaken = true;  // or tried, and the statement's failure is the answer
   try {
@@ -175,7 +175,7 @@ Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, 
     const std::span<const DbValue> params(&key.param, 1);
     std::unique_ptr<Cursor> cursor =
         lockTaken ? locks_.TakeAndRead(*driver, t.fv.tablePart, std::string(id), select, params)
-                  : driver->Lookup(select, params);
+                  : driver->Lookup(waitForWrites ? locks_.WaitingRead(select) : select, params);
     if (!cursor) {
       *lockTaken = false;
       return Status::Ok();
@@ -214,12 +214,13 @@ Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, 
 }
 
 Status ItemStore::ReadAttributeRaw(std::string& value, std::string_view fileVariable,
-                                   std::string_view id, std::int32_t attribute) {
+                                   std::string_view id, std::int32_t attribute,
+                                   bool waitForWrites) {
   try {
     const FileVariable fv = WrittenFor(fileVariable, id);
     if (fv.ItemMode()) {
       std::string item;
-      const Status read = ReadItemRaw(item, fileVariable, id);
+      const Status read = ReadItemRaw(item, fileVariable, id, nullptr, waitForWrites);
       if (!read.ok()) {
         value = item;
         return read;
@@ -236,8 +237,9 @@ Status ItemStore::ReadAttributeRaw(std::string& value, std::string_view fileVari
     const NameRules::KeyMatch key = dialect.names().KeyEquals(id);
     // The key comes too where a server's collation may find another item under this id.
     const bool checkKey = dialect.names().KeyMayMeetTwin(id);
-    auto cursor = driver->Lookup("SELECT " + (checkKey ? "A0, " + column : column) + " FROM " +
-                                     name + " WHERE " + key.condition,
+    const std::string select = "SELECT " + (checkKey ? "A0, " + column : column) + " FROM " + name +
+                               " WHERE " + key.condition;
+    auto cursor = driver->Lookup(waitForWrites ? locks_.WaitingRead(select) : select,
                                  std::span<const DbValue>(&key.param, 1));
     if (!cursor->Next() || (checkKey && !SameKey(cursor->Row()[0].value_or(""), id))) {
       return Missing(id, "SELECT " + column + " FROM " + name + " WHERE A0 = '" +

@@ -65,6 +65,7 @@ class LockTable {
     took_.clear();
     deferredKey_.clear();
     claimingWrites_.clear();
+    unlessLockedWrites_.clear();
   }
   const std::string& Holder() const { return holder_; }
   // Whether the session changes its lock rows through the system account's view of its own
@@ -100,6 +101,16 @@ class LockTable {
   bool CombinesWithItems() const;
   // Whether the locks are taken and freed in the items' own transactions (above).
   bool Transactional() const;
+  // Whether a plain write of an item this port holds no lock of looks for the item's lock row
+  // after writing, in its own transaction, instead of taking the lock for the write
+  // (LockStatements::WriteUnlessLocked): on a server alone, where the locks are transactional.
+  // A cluster certifies the rows a transaction writes, never those it only reads, so there the
+  // write takes the lock row.
+  bool WritesUnlessLocked() const;
+  // `sql`, a read of items that must see a write another session has in progress: the read
+  // that follows the taking of a lock, and the write check's (LockStatements::WaitingRead),
+  // where WritesUnlessLocked.
+  std::string WaitingRead(std::string sql) const;
   // Takes the lock of the item and runs the read `sql` with `params` on `driver` in one
   // statement (LockStatements::TakeThenRead), where CombinesWithItems, on the locks table's
   // connection. The read's rows; nullptr, having read nothing, when the item's lock row is
@@ -110,11 +121,13 @@ class LockTable {
                                       std::span<const DbValue> params);
   // Runs the write `sql` with `params` on `driver` and frees this port's lock of `key` in
   // the same transaction (LockStatements::WriteHoldingLock): dberr::kLockedByAnother,
-  // nothing written, when the lock is no longer this port's. With `claim`, takes the lock
-  // for the write first (LockStatements::WriteClaimingLock): dberr::kLockedByAnother,
-  // nothing written, when a lock row of the key is there already, or held by another
-  // session's transaction. Where CombinesWithItems, on the locks table's connection. Throws
-  // what the statement raises.
+  // nothing written, when the lock is no longer this port's. With `claim`, a write of an item
+  // this port holds no lock of, that nobody may hold either: it takes the lock for the write
+  // (LockStatements::WriteClaimingLock), or where WritesUnlessLocked looks for the lock's row
+  // after writing (LockStatements::WriteUnlessLocked): dberr::kLockedByAnother, nothing
+  // written, when a lock row of the key is there already, or held by another session's
+  // transaction. Where CombinesWithItems, on the locks table's connection. Throws what the
+  // statement raises.
   void WriteAndRelease(Driver& driver, const std::string& sql, std::vector<DbValue> params,
                        const std::string& key, bool claim = false);
 
@@ -193,9 +206,10 @@ class LockTable {
   std::set<std::string, KeyLess> took_;  // the keys of the locks this port took and has not freed
   // The key of the lock taken by the transaction the last read for update left open.
   std::string deferredKey_;
-  // Writes that take their item's lock for themselves (LockStatements::WriteClaimingLock), by
-  // the write's own statement.
+  // Writes that take their item's lock for themselves (LockStatements::WriteClaimingLock), and
+  // those that look for it (LockStatements::WriteUnlessLocked), by the write's own statement.
   std::unordered_map<std::string, std::string> claimingWrites_;
+  std::unordered_map<std::string, std::string> unlessLockedWrites_;
 };
 
 }  // namespace orvik

@@ -220,12 +220,13 @@ class MariaHand : public HandStore {
     mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "latin1");
     unsigned int protocol = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(mysql_, MYSQL_OPT_PROTOCOL, &protocol);
-    // The same server, login and settings the engine connects with.
+    // The same server, login and settings the engine connects with (its isolation too: a look
+    // for a missing lock row then holds no range of the table).
     if (mysql_real_connect(mysql_, server.host.c_str(), home.user().c_str(), BenchHome::password(),
                            db_.c_str(), static_cast<unsigned>(std::stoul(server.port)), nullptr,
                            CLIENT_FOUND_ROWS) == nullptr)
       throw std::runtime_error(mysql_error(mysql_));
-    Run("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'");
+    Run("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION', SESSION tx_isolation='READ-COMMITTED'");
   }
   ~MariaHand() override {
     for (auto& [sql, s] : statements_) mysql_stmt_close(s);

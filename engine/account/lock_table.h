@@ -16,7 +16,11 @@
 //    any other statement of the port commits the lock first;
 //  - a write runs in one transaction with the lock's test, the write check and the lock's
 //    release: refused, it changes nothing. A lock this port took that is no longer its own
-//    (judged gone meanwhile) refuses the write: what was read for it may be old;
+//    (judged gone meanwhile) refuses the write: what was read for it may be old. On a server
+//    alone, a plain write of an item this port holds no lock of takes none: it writes, then
+//    looks for the item's lock row (WritesUnlessLocked), and holds what it wrote until it
+//    commits; every read that follows the taking of a lock, and the write check's, waits for
+//    such a write in progress (WaitingRead), so a lock once taken still reads the last write;
 //  - a transaction that two sessions' changes collide in (a deadlock, a cluster's failed
 //    certification) is run again a few times, then refused as "[920]", never reported as
 //    the server's error.

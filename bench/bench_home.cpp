@@ -220,12 +220,13 @@ class MariaHand : public HandStore {
     mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "latin1");
     unsigned int protocol = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(mysql_, MYSQL_OPT_PROTOCOL, &protocol);
-    // The same server, login and settings the engine connects with.
+    // The same server, login and settings the engine connects with (its isolation too: a look
+    // for a missing lock row then holds no range of the table).
     if (mysql_real_connect(mysql_, server.host.c_str(), home.user().c_str(), BenchHome::password(),
                            db_.c_str(), static_cast<unsigned>(std::stoul(server.port)), nullptr,
                            CLIENT_FOUND_ROWS) == nullptr)
       throw std::runtime_error(mysql_error(mysql_));
-    Run("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'");
+    Run("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION', SESSION tx_isolation='READ-COMMITTED'");
   }
   ~MariaHand() override {
     for (auto& [sql, s] : statements_) mysql_stmt_close(s);
@@ -305,20 +306,22 @@ class MariaHand : public HandStore {
   void TakeLock(const std::string& key, const std::string& owner) override {
     Execute(Statement("INSERT INTO dm.locks (A0, UserInst) VALUES (?, ?)"), {key, owner});
   }
-  // The one statement the engine sends: a lock row held by another session, committed or
-  // still in its transaction, refuses the insert at once, and with it the write.
+  // The one statement the engine sends: the item written without waiting for its row, then a
+  // look for the lock row that does not wait either; a row there, committed or still in another
+  // session's transaction, refuses the write.
   bool PlainWrite(const Table& table, const std::string& id, const Columns& values,
-                  const std::string& key, const std::string& owner, std::mutex*) override {
+                  const std::string& key, const std::string&, std::mutex*) override {
     MYSQL_STMT* s = Statement(
-        "BEGIN NOT ATOMIC START TRANSACTION; SET STATEMENT innodb_lock_wait_timeout=0 FOR "
-        "INSERT INTO dm.locks (A0, UserInst) VALUES (?, ?); REPLACE INTO " +
+        "BEGIN NOT ATOMIC DECLARE held INT DEFAULT 0; START TRANSACTION; SET STATEMENT "
+        "innodb_lock_wait_timeout=0 FOR REPLACE INTO " +
         db_ + "." + table.name + " (" + ColumnList(table) + ") VALUES (" +
         Placeholders(static_cast<int>(values.size()) + 1) +
-        "); DELETE FROM dm.locks WHERE A0 = ? AND UserInst = ?; COMMIT; END");
-    Columns row{key, owner, id};
+        "); SET STATEMENT innodb_lock_wait_timeout=0 FOR SELECT COUNT(*) INTO held FROM dm.locks "
+        "WHERE A0 = ? LOCK IN SHARE MODE; IF held > 0 THEN SIGNAL SQLSTATE '45000' SET "
+        "MESSAGE_TEXT = 'locked'; END IF; COMMIT; END");
+    Columns row{id};
     row.insert(row.end(), values.begin(), values.end());
     row.push_back(key);
-    row.push_back(owner);
     try {
       Execute(s, row);
     } catch (const std::runtime_error&) {

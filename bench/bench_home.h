@@ -87,9 +87,9 @@ class HandStore {
   virtual void TakeLock(const std::string& key, const std::string& owner) = 0;
   virtual void DropLock(const std::string& key, const std::string& owner) = 0;
   // A write of an item nobody locked, with the statements the engine's own such write sends:
-  // a look at the lock row `key`, then the write; where the engine takes the lock in the
-  // write's own transaction (MariaDB), the lock row taken for `owner`, the item written and
-  // the row dropped as one durable statement. False when another holds the lock. `turn`,
+  // a look at the lock row `key`, then the write; where the engine looks for the lock in the
+  // write's own transaction (MariaDB), the item written and the lock row looked for after it,
+  // as one durable statement. False when another holds the lock. `turn`,
   // when given, is held around the write alone: writers of one process sharing a file take
   // turns, as the engine's sessions do.
   virtual bool PlainWrite(const Table& table, const std::string& id, const Columns& values,

@@ -6,20 +6,30 @@
 // Files of 1,000, 10,000 and 100,000 items of 10 attributes show how the cost of an item
 // grows with its file; a file of items of 1,000 attributes shows wide items. Every write
 // writes bytes that differ from what the item held.
+//
+// On the embedded store, one session's work in long runs (10,000 reads of small items, then
+// durable writes, each on the disk before the next) and ten sessions writing at once, each
+// against the same work by hand (a prepared statement, the same durability), in blocks taken
+// in turn: what a program that reads or writes a file through feels of the engine's own path.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_home.h"
+#include "bench/crew.h"
 #include "bench/ratio_reporter.h"
 #include "bench/sync_counter.h"
 #include "engine/functions/text.h"
@@ -29,6 +39,7 @@ namespace {
 using orvik::Variant;
 using orvik::bench::BenchHome;
 using orvik::bench::Columns;
+using orvik::bench::Crew;
 using orvik::bench::HandStore;
 using orvik::bench::Id;
 using orvik::bench::SyncCounter;
@@ -90,7 +101,16 @@ struct Store {
   std::unique_ptr<BenchHome> home;
   std::unique_ptr<HandStore> hand;
   std::vector<File> files;
+  // Small items, for one session's long runs (embedded store only; empty name elsewhere).
+  Table small{"", {}};
 };
+
+constexpr int kSmallItems = 10000;
+
+// A small item of three attributes; `stamp` changes the bytes.
+Columns Small(int k, long stamp) {
+  return {"Name " + std::to_string(k), std::to_string(stamp), "A"};
+}
 
 Store MakeStore(const std::string& dataStore) {
   Store s;
@@ -110,6 +130,11 @@ Store MakeStore(const std::string& dataStore) {
       const Columns c = f.Make(k, 0);
       return f.wide ? Columns{Joined(c)} : c;
     });
+  }
+  if (dataStore == "JET") {
+    s.small = {"small", {"A1", "A2", "A3"}};
+    s.home->CreateFile(s.small.name, 3);
+    s.hand->Load(s.small, kSmallItems, [](int k) { return Small(k, 0); });
   }
   // Every item read once before anything is measured: the first benchmark should not pay
   // for a cold cache, nor for the server still writing back what the load wrote.
@@ -311,6 +336,206 @@ void Register(Store& s, orvik::bench::RatioPairs& pairs) {
       /*seconds=*/1.0);
 }
 
+// --- One session's long runs and ten writers (embedded store) -----------------------------
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Of the whole process: ten writers' threads, and whatever the engine runs for them.
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Blocks of work by the engine and by hand, taken in turn (which goes first drawn at
+// random): each block's microseconds a unit of work, wall-clock and processor (`cpu` tells
+// whose), and the syncs a unit. Reports each side's medians, the ratio of the medians and
+// the lowest and highest ratio of one round's pair.
+struct Blocks {
+  std::vector<double> engine, hand, engineCpu, handCpu, engineSyncs, handSyncs, ratios;
+
+  // `block(engine)` does `units` units of work on one side; false when it failed.
+  template <typename Block, typename Cpu>
+  bool Run(int rounds, int units, unsigned seed, Block block, Cpu cpu) {
+    std::minstd_rand coin(seed);
+    for (int round = 0; round < rounds; ++round) {
+      const bool engineFirst = (coin() & 1) != 0;
+      double times[2] = {0, 0};
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool engineNow = (turn == 0) == engineFirst;
+        const long syncs = SyncCounter::Syncs();
+        const double cpu0 = cpu();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!block(engineNow)) return false;
+        const double us = Micros(std::chrono::steady_clock::now() - t0).count() / units;
+        (engineNow ? engine : hand).push_back(us);
+        (engineNow ? engineCpu : handCpu).push_back((cpu() - cpu0) * 1e6 / units);
+        (engineNow ? engineSyncs : handSyncs)
+            .push_back(static_cast<double>(SyncCounter::Syncs() - syncs) / units);
+        times[engineNow ? 0 : 1] = us;
+      }
+      ratios.push_back(times[0] / times[1]);
+    }
+    return true;
+  }
+
+  void Report(benchmark::State& state) const {
+    const double e = Median(engine), h = Median(hand);
+    state.counters["engine_us"] = e;
+    state.counters["hand_us"] = h;
+    state.counters["engine_cpu_us"] = Median(engineCpu);
+    state.counters["hand_cpu_us"] = Median(handCpu);
+    state.counters["engine_syncs"] = Median(engineSyncs);
+    state.counters["hand_syncs"] = Median(handSyncs);
+    state.counters["median_ratio"] = h > 0 ? e / h : 0;
+    state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
+  }
+};
+
+constexpr int kWriters = 10;
+constexpr int kWritesEach = 100;
+
+void RegisterOneSession(Store& s) {
+  if (s.small.name.empty()) return;
+  BenchHome& home = *s.home;
+  HandStore& hand = *s.hand;
+  const Table& small = s.small;
+  const std::string fv = home.FileVariable(small.name);
+  const std::string ds = home.dataStore();
+  const auto failWith = [](benchmark::State& state, const std::string& why) {
+    state.SkipWithError(why.c_str());
+  };
+  // 10,000 reads of small items, every item once a block.
+  benchmark::RegisterBenchmark((ds + "/OneSession/RRead/10k").c_str(),
+                               [&home, &hand, &small, fv, failWith](benchmark::State& state) {
+                                 std::vector<std::string> ids;
+                                 for (int k = 0; k < kSmallItems; ++k)
+                                   ids.push_back(Id(Pick(k, kSmallItems)));
+                                 const Variant file(fv);
+                                 Blocks b;
+                                 for (auto _ : state) {
+                                   Variant item;
+                                   const bool ok = b.Run(
+                                       15, kSmallItems, 11,
+                                       [&](bool engine) {
+                                         for (const std::string& id : ids) {
+                                           if (engine) {
+                                             if (!home.port().RRead(item, file, Variant(id)))
+                                               return false;
+                                             benchmark::DoNotOptimize(item);
+                                           } else {
+                                             benchmark::DoNotOptimize(hand.Read(small, id));
+                                           }
+                                         }
+                                         return true;
+                                       },
+                                       ThreadCpuSeconds);
+                                   if (!ok) return failWith(state, home.port().ErrorDetail());
+                                 }
+                                 b.Report(state);
+                               })
+      ->Iterations(1)
+      ->UseRealTime();
+  // Durable writes, each on the disk before the next begins; nobody holds a lock.
+  benchmark::RegisterBenchmark(
+      (ds + "/OneSession/WWrite").c_str(),
+      [&home, &hand, &small, fv, failWith](benchmark::State& state) {
+        constexpr int kBlock = 300;
+        long stamp = 1;
+        Blocks b;
+        for (auto _ : state) {
+          const bool ok = b.Run(
+              9, kBlock, 13,
+              [&](bool engine) {
+                for (int i = 0; i < kBlock; ++i) {
+                  const int k = Pick(i + stamp, kSmallItems);
+                  const Columns c = Small(k, ++stamp);
+                  const bool written =
+                      engine ? home.port().WWrite(Joined(c), fv, Id(k))
+                             : hand.PlainWrite(small, Id(k), c, orvik::bench::LockKey(fv, Id(k)),
+                                               "hand*1");
+                  if (!written) return false;
+                }
+                return true;
+              },
+              ThreadCpuSeconds);
+          if (!ok) return failWith(state, home.port().ErrorDetail());
+        }
+        b.Report(state);
+      })
+      ->Iterations(1)
+      ->UseRealTime();
+  // Ten sessions writing their own items at once, against ten threads of hand-written code
+  // that take turns for their writes, as a program of threads sharing a file would (SQLite's
+  // own wait for a busy file sleeps milliseconds at a time).
+  benchmark::RegisterBenchmark(
+      (ds + "/TenWriters/WWrite").c_str(),
+      [&home, &small, fv, failWith](benchmark::State& state) {
+        std::vector<std::shared_ptr<orvik::Port>> ports(kWriters);
+        std::vector<std::unique_ptr<HandStore>> hands(kWriters);
+        std::mutex turn;
+        Crew engines(
+            kWriters,
+            [&](int i) {
+              ports[i] = home.engine().MakePort();
+              std::string login = "LOGIN " + home.user() + " " + BenchHome::password();
+              std::string use = "USE " + home.account();
+              return ports[i]->ExecutePS(login) == "OK" && ports[i]->ExecutePS(use) == "OK";
+            },
+            [&](int i) {
+              ports[i].reset();
+              return true;
+            });
+        Crew hand(
+            kWriters,
+            [&](int i) {
+              hands[i] = HandStore::Open(home);
+              return true;
+            },
+            [&](int i) {
+              hands[i].reset();
+              return true;
+            });
+        if (!engines.ok()) return failWith(state, "the sessions could not log in");
+        std::atomic<long> stamp{1};
+        std::string failure;
+        std::mutex failureMutex;
+        Blocks b;
+        for (auto _ : state) {
+          const bool ok = b.Run(
+              9, kWriters * kWritesEach, 17,
+              [&](bool engine) {
+                return (engine ? engines : hand).Round([&](int i) {
+                  for (int w = 0; w < kWritesEach; ++w) {
+                    const int k = i * kWritesEach + w;
+                    const Columns c = Small(k, ++stamp);
+                    const std::string id = Id(k);
+                    if (engine ? !ports[i]->WWrite(Joined(c), fv, id)
+                               : !hands[i]->PlainWrite(small, id, c, orvik::bench::LockKey(fv, id),
+                                                       "hand*" + std::to_string(i + 1), &turn)) {
+                      std::lock_guard lock(failureMutex);
+                      failure = engine ? ports[i]->ErrorDetail() : "the hand-written write failed";
+                      return false;
+                    }
+                  }
+                  return true;
+                }) >= 0;
+              },
+              ProcessCpuSeconds);
+          if (!ok) return failWith(state, failure);
+        }
+        b.Report(state);
+      })
+      ->Iterations(1)
+      ->UseRealTime();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +551,9 @@ int main(int argc, char** argv) {
                  "bench_items: ORVIK_MARIADB_TEST_DIR is not set, the MariaDB cases are left out "
                  "(make bench starts the private test server and sets it)\n");
   }
-  for (Store& s : stores) Register(s, pairs);
+  for (Store& s : stores) {
+    Register(s, pairs);
+    RegisterOneSession(s);
+  }
   return orvik::bench::RunWithRatios(argc, argv, pairs, orvik::bench::Clock::kWall);
 }

@@ -4,8 +4,8 @@
 // durable work straight on the datastore with its own client library: the item read and the
 // write of an item nobody locked, each write durable before the next begins (SQLite: the
 // engine's files, write-ahead log, full sync, autocommit, a look at the item's lock row before
-// the write; MariaDB: the statements the engine sends, the lock row taken, the item written
-// and the row dropped in one transaction). Then 50 logins at once against one login alone.
+// the write; MariaDB: the statement the engine sends, the item written and its lock row looked
+// for in one transaction). Then 50 logins at once against one login alone.
 //
 // Both sides run in the same rounds, which of them goes first drawn at random, on the same
 // items: a disk shared with other programs swings a durable write's time from one second to

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include "engine/account/scrambler.h"
+#include "engine/functions/idle_work.h"
 #include "engine/port.h"
 #include "engine/port_parts.h"
 
@@ -95,7 +96,10 @@ std::string Port::Response() { return parts_->terminal.Response(); }
 void Port::PortCClose() { parts_->terminal.PortCClose(); }
 
 bool Port::SessionInput(std::string_view s, bool echoed) {
-  return parts_->session.Input(s, echoed);
+  const bool goesOn = parts_->session.Input(s, echoed);
+  // The input is handled: the session waits for the next.
+  RunIdleWork();
+  return goesOn;
 }
 
 // --- Datastore, files and items --------------------------------------------------------

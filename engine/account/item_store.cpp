@@ -12,18 +12,21 @@
 namespace orvik {
 
 ItemStore::WritePlace::WritePlace(AccountConnection& connection, const std::string& account,
-                                  const std::string& file)
+                                  const std::string& file, const std::string* written)
     : driver(connection.ConnectionFor(account)),
       away(connection.SwitchTo(
           *driver, account,
           connection.dialect().names().WritesSwitchAccount() && account != connection.Account())),
-      name(connection.dialect().names().WrittenTableName(account, file)) {}
+      name(written ? *written : connection.dialect().names().WrittenTableName(account, file)) {}
 
 Status ItemStore::Read(Variant& out, const Variant& fileVariable, const Variant& itemId,
                        std::optional<std::int32_t> attribute, LockTest lock, bool keepCopy) {
-  const std::string fv = fileVariable.ToString();
-  const std::string id = itemId.ToString();
-  const std::string tablePart(TablePartOf(fv));
+  // The texts as they stand where they are texts, as a program's are.
+  std::string fvHeld, idHeld;
+  const std::string& fv =
+      fileVariable.IsString() ? fileVariable.StringRef() : (fvHeld = fileVariable.ToString());
+  const std::string& id = itemId.IsString() ? itemId.StringRef() : (idHeld = itemId.ToString());
+  const std::string_view tablePart = TablePartOf(fv);
   std::string text;
   Status read;
   bool done = false;
@@ -34,24 +37,28 @@ Status ItemStore::Read(Variant& out, const Variant& fileVariable, const Variant&
   }
   if (!done) {
     if (lock != LockTest::kNone) {
-      if (Status locked = locks_.Lock(tablePart, id, lock == LockTest::kTake, nullptr);
+      if (Status locked = locks_.Lock(std::string(tablePart), id, lock == LockTest::kTake, nullptr);
           !locked.ok()) {
         out = Variant(std::string());
         return locked;
       }
     }
-    read = attribute ? ReadAttributeRaw(text, fv, id, *attribute) : ReadItemRaw(text, fv, id);
+    // A lock just taken: a write of the item another session has in progress, begun before
+    // the lock was, is waited for.
+    const bool waiting = lock == LockTest::kTake;
+    read = attribute ? ReadAttributeRaw(text, fv, id, *attribute, waiting)
+                     : ReadItemRaw(text, fv, id, nullptr, waiting);
   }
-  out = Variant(read.ok() ? text : std::string());
   if (keepCopy) {
     if (read.ok()) {
-      readCopies_[tablePart] = ReadCopy{id, text, fv};
+      readCopies_[std::string(tablePart)] = ReadCopy{id, text, fv};
     } else {
-      readCopies_.erase(tablePart);
+      readCopies_.erase(std::string(tablePart));
     }
-  } else if (read.ok()) {
-    readCopies_.erase(tablePart);
+  } else if (read.ok() && !readCopies_.empty()) {
+    readCopies_.erase(std::string(tablePart));
   }
+  out = Variant(read.ok() ? std::move(text) : std::string());
   return read;
 }
 
@@ -225,8 +232,10 @@ Status ItemStore::CheckUnchanged(const std::string& tablePart, const std::string
       Status::Error(dberr::kChangedMeanwhile,
                     "TRANSACTION FAILED, another user has changed your record, please try again");
   std::string current;
-  // Read back the way the copy was read, numeric attributes included.
-  if (const Status read = ReadItemRaw(current, it->second.fileVariable, id); !read.ok()) {
+  // Read back the way the copy was read, numeric attributes included, after any write of the
+  // item in progress.
+  if (const Status read = ReadItemRaw(current, it->second.fileVariable, id, nullptr, true);
+      !read.ok()) {
     if (read.Is(dberr::kItemMissing)) {
       // Deleted by another session: that is a change too.
       readCopies_.erase(it);

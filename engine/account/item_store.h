@@ -26,9 +26,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/account/account_connection.h"
 #include "engine/account/lock_table.h"
+#include "engine/datastore/file_variable.h"
 #include "engine/functions/functions.h"
 #include "engine/functions/status.h"
 #include "engine/functions/variant.h"
@@ -61,10 +63,13 @@ class ItemStore {
   // With `lockTaken`, the read also takes the item's lock for this session in its own
   // statement (LockTable::TakeAndRead, where LockTable::CombinesWithItems); false there
   // when the item's lock row was there already, and then nothing was read.
+  // With `waitForWrites`, the read waits for a write of the item another session has in
+  // progress, and reads what it committed (LockTable::WaitingRead): the read that follows the
+  // taking of a lock, and the write check's.
   Status ReadItemRaw(std::string& item, std::string_view fileVariable, std::string_view id,
-                     bool* lockTaken = nullptr);
+                     bool* lockTaken = nullptr, bool waitForWrites = false);
   Status ReadAttributeRaw(std::string& value, std::string_view fileVariable, std::string_view id,
-                          std::int32_t attribute);
+                          std::int32_t attribute, bool waitForWrites = false);
   // With `releasing`, the key of a lock this port took, the statement that writes the item
   // also frees that lock, writing only while it is still this port's; with `claim` too, the
   // key of a lock nobody holds, which the statement takes for the write and frees after it
@@ -97,10 +102,40 @@ class ItemStore {
   Status Release(const Variant& fileVariable, const Variant& itemId);
 
  private:
+  // What a file variable's text names, worked out once for each text while the port stays in
+  // one account: a program hands the same file variable to every item operation, and parsing
+  // it, naming its table and writing the statements' text anew each time cost more than
+  // SQLite's look-up of a small item.
+  struct Place {
+    FileVariable fv;
+    bool split = false;  // the table part is "account.file", both plain names
+    std::string account;
+    std::string file;
+    std::string name;       // as a statement on the port's connection reads the table
+    std::string written;    // as a write names it
+    std::string selectAll;  // "SELECT * FROM <name> WHERE "
+    NumericAttributes numeric{""};
+    // The column list and placeholders of a whole item's write, for the table's shape as it
+    // was when they were made.
+    AccountConnection::TableShape shape{-1, false};
+    std::string insert;
+  };
+  // The place of `fileVariable`, for an item id that may be stored (CheckItemId); throws as
+  // the raw routines do when the table part names no account and file. It stays until the
+  // next call.
+  Place& PlaceOf(std::string_view fileVariable, std::string_view id);
+  // " (A0, <the columns>) VALUES (?, ...)" of a whole item's write to `p`'s table of `shape`;
+  // `whole`: into its ITEM column.
+  static const std::string& InsertColumns(Place& p, const AccountConnection::TableShape& shape,
+                                          bool whole);
+  // Places kept at most: a program works with a few files, a long session with more.
+  static constexpr std::size_t kMostPlaces = 64;
+
   // Where a write of `file` of `account` goes: the connection (switched to that account for
   // as long as this lives, where the dialect writes there) and the table's statement name.
   struct WritePlace {
-    WritePlace(AccountConnection& connection, const std::string& account, const std::string& file);
+    WritePlace(AccountConnection& connection, const std::string& account, const std::string& file,
+               const std::string* written = nullptr);
     std::shared_ptr<Driver> driver;
     DatabaseSwitch away;
     std::string name;
@@ -159,6 +194,9 @@ class ItemStore {
     std::string fileVariable;
   };
   std::map<std::string, ReadCopy> readCopies_;
+  // By file variable text, for the account they were made in.
+  std::unordered_map<std::string, Place> places_;
+  std::string placesAccount_;
 };
 
 }  // namespace orvik

@@ -111,21 +111,71 @@ bool ItemStore::TwinStored(Driver& driver, const std::string& name, std::string_
   return cursor->Next() && !SameKey(cursor->Row()[0].value_or(""), id);
 }
 
+ItemStore::Place& ItemStore::PlaceOf(std::string_view fileVariable, std::string_view id) {
+  CheckItemId(id);
+  // Tables are named by the account the port is in (a server's other database, say).
+  if (placesAccount_ != account_.Account() || places_.size() >= kMostPlaces) {
+    places_.clear();
+    placesAccount_ = account_.Account();
+  }
+  const auto [it, made] = places_.try_emplace(std::string(fileVariable));
+  Place& p = it->second;
+  if (made) {
+    try {
+      p.fv = FileVariable::Parse(fileVariable);
+      p.split = p.fv.Split(&p.account, &p.file);
+      if (p.split) {
+        p.name = account_.TableName(p.account, p.file);
+        p.written = account_.dialect().names().WrittenTableName(p.account, p.file);
+        p.selectAll = "SELECT * FROM " + p.name + " WHERE ";
+        p.numeric = NumericAttributes(p.fv.numericList);
+      }
+    } catch (...) {
+      places_.erase(it);
+      throw;
+    }
+  }
+  if (!p.split) {
+    if (p.fv.tablePart.find('.') == std::string::npos) throw VbError(vberr::kSubscriptOutOfRange);
+    throw VbError(dberr::kBadName, "Invalid file name \"" + p.fv.tablePart + "\"");
+  }
+  return p;
+}
+
+const std::string& ItemStore::InsertColumns(Place& p, const AccountConnection::TableShape& shape,
+                                            bool whole) {
+  if (p.insert.empty() || p.shape.attributeColumns != shape.attributeColumns ||
+      p.shape.itemColumn != shape.itemColumn) {
+    std::string names = "A0";
+    int columns = 1;
+    if (whole) {
+      names += ", ITEM";
+      ++columns;
+    } else {
+      for (int k = 1; k <= shape.attributeColumns; ++k, ++columns)
+        names += ", A" + std::to_string(k);
+    }
+    p.insert = " (" + names + ") VALUES (" + Marks(columns) + ")";
+    p.shape = shape;
+  }
+  return p.insert;
+}
+
 Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, std::string_view id,
-                              bool* lockTaken) {
+                              bool* lockTaken, bool waitForWrites) {
   item.clear();
   if (lockTaken) *lockTaken = true;  // or tried, and the statement's failure is the answer
   try {
-    const Target t = TargetOf(fileVariable, id);
+    const Place& t = PlaceOf(fileVariable, id);
     const Dialect& dialect = account_.dialect();
-    const std::string name = account_.TableName(t.account, t.file);
+    const std::string& name = t.name;
     const std::shared_ptr<Driver> driver = account_.ConnectionFor(t.account);
     const NameRules::KeyMatch key = dialect.names().KeyEquals(id);
-    const std::string select = "SELECT * FROM " + name + " WHERE " + key.condition;
+    const std::string select = t.selectAll + key.condition;
     const std::span<const DbValue> params(&key.param, 1);
     std::unique_ptr<Cursor> cursor =
         lockTaken ? locks_.TakeAndRead(*driver, t.fv.tablePart, std::string(id), select, params)
-                  : driver->Lookup(select, params);
+                  : driver->Lookup(waitForWrites ? locks_.WaitingRead(select) : select, params);
     if (!cursor) {
       *lockTaken = false;
       return Status::Ok();
@@ -139,7 +189,7 @@ Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, 
     }
     const auto& row = cursor->Row();
     const int n = static_cast<int>(row.size());
-    const NumericAttributes numeric(t.fv.numericList);
+    const NumericAttributes& numeric = t.numeric;
     if (t.fv.ItemMode() || n == 2) {
       item = FieldText(row[1]);
       if (!numeric.empty() && item.find(kAttributeMark) != std::string::npos) {
@@ -150,10 +200,11 @@ Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, 
       }
       return Status::Ok();
     }
-    std::string out;
+    std::size_t size = static_cast<std::size_t>(n);
+    for (int i = 1; i < n; ++i) size += row[i] ? row[i]->size() : 0;
+    item.reserve(size);
     for (int i = 1; i < n; ++i)
-      AppendAttribute(out, numeric, i, row[i] ? std::string_view(*row[i]) : std::string_view());
-    item = std::move(out);
+      AppendAttribute(item, numeric, i, row[i] ? std::string_view(*row[i]) : std::string_view());
     return Status::Ok();
   } catch (...) {
     const Status failed = Status::OfCurrentException();
@@ -163,12 +214,13 @@ Status ItemStore::ReadItemRaw(std::string& item, std::string_view fileVariable, 
 }
 
 Status ItemStore::ReadAttributeRaw(std::string& value, std::string_view fileVariable,
-                                   std::string_view id, std::int32_t attribute) {
+                                   std::string_view id, std::int32_t attribute,
+                                   bool waitForWrites) {
   try {
     const FileVariable fv = WrittenFor(fileVariable, id);
     if (fv.ItemMode()) {
       std::string item;
-      const Status read = ReadItemRaw(item, fileVariable, id);
+      const Status read = ReadItemRaw(item, fileVariable, id, nullptr, waitForWrites);
       if (!read.ok()) {
         value = item;
         return read;
@@ -185,8 +237,9 @@ Status ItemStore::ReadAttributeRaw(std::string& value, std::string_view fileVari
     const NameRules::KeyMatch key = dialect.names().KeyEquals(id);
     // The key comes too where a server's collation may find another item under this id.
     const bool checkKey = dialect.names().KeyMayMeetTwin(id);
-    auto cursor = driver->Lookup("SELECT " + (checkKey ? "A0, " + column : column) + " FROM " +
-                                     name + " WHERE " + key.condition,
+    const std::string select = "SELECT " + (checkKey ? "A0, " + column : column) + " FROM " + name +
+                               " WHERE " + key.condition;
+    auto cursor = driver->Lookup(waitForWrites ? locks_.WaitingRead(select) : select,
                                  std::span<const DbValue>(&key.param, 1));
     if (!cursor->Next() || (checkKey && !SameKey(cursor->Row()[0].value_or(""), id))) {
       return Missing(id, "SELECT " + column + " FROM " + name + " WHERE A0 = '" +
@@ -205,9 +258,9 @@ Status ItemStore::ReadAttributeRaw(std::string& value, std::string_view fileVari
 Status ItemStore::WriteItemRaw(std::string_view item, std::string_view fileVariable,
                                std::string_view id, const std::string* releasing, bool claim) {
   try {
-    WrittenFor(fileVariable, id);
-    const Target t = TargetOf(fileVariable, id);
-    const WritePlace place(account_, t.account, t.file);
+    if (id.empty()) throw KeyRefused();
+    Place& t = PlaceOf(fileVariable, id);
+    const WritePlace place(account_, t.account, t.file, &t.written);
     Driver& driver = *place.driver;
     const std::string& name = place.name;
     if (TwinStored(driver, name, id)) throw KeyTaken(id);
@@ -217,17 +270,12 @@ Status ItemStore::WriteItemRaw(std::string_view item, std::string_view fileVaria
     for (int attempt = 0;; ++attempt) {
       try {
         const AccountConnection::TableShape shape = account_.ShapeOf(driver, t.fv.tablePart, name);
+        const bool whole = t.fv.ItemMode() || shape.itemColumn;
         // The id and the item's columns, each value moved once from the item's text.
         std::vector<DbValue> row{std::string(id)};
-        std::string names = "A0", sets;
-        const auto addColumn = [&](std::string column, std::string value) {
-          names += ", " + column;
-          sets += (sets.empty() ? "" : ", ") + column + " = ?";
-          row.emplace_back(std::move(value));
-        };
-        if (t.fv.ItemMode() || shape.itemColumn) {
+        if (whole) {
           // A table with an ITEM column holds whole items, control item or not.
-          addColumn("ITEM", std::string(item));
+          row.emplace_back(std::string(item));
         } else {
           std::vector<std::string> attributes = Attributes(item);
           const int m = static_cast<int>(attributes.size());
@@ -240,15 +288,13 @@ Status ItemStore::WriteItemRaw(std::string_view item, std::string_view fileVaria
           }
           // Every column is written: a shorter item clears what a longer one left behind.
           row.reserve(static_cast<std::size_t>(n) + 1);
-          for (int k = 1; k <= n; ++k) {
-            addColumn("A" + std::to_string(k),
-                      k <= m ? std::move(attributes[k - 1]) : std::string());
-          }
+          for (int k = 1; k <= n; ++k)
+            row.emplace_back(k <= m ? std::move(attributes[k - 1]) : std::string());
         }
-        const std::string insert =
-            " (" + names + ") VALUES (" + Marks(static_cast<int>(row.size())) + ")";
+        const std::string& insert = InsertColumns(t, shape, whole);
         if (releasing != nullptr) {
-          locks_.WriteAndRelease(driver, "REPLACE INTO " + name + insert, row, *releasing, claim);
+          locks_.WriteAndRelease(driver, "REPLACE INTO " + name + insert, std::move(row),
+                                 *releasing, claim);
           return Status::Ok();
         }
         if (account_.dialect().names().WritesByReplace()) {
@@ -258,6 +304,12 @@ Status ItemStore::WriteItemRaw(std::string_view item, std::string_view fileVaria
         std::vector<DbValue> values(row.begin() + 1, row.end());  // for the columns after A0
         const NameRules::KeyMatch key = account_.dialect().names().KeyEquals(id);
         values.push_back(key.param);  // the key of the UPDATE's WHERE
+        std::string sets;
+        for (int k = 1; k < static_cast<int>(row.size()); ++k) {
+          if (k > 1) sets += ", ";
+          sets += whole ? std::string("ITEM") : "A" + std::to_string(k);
+          sets += " = ?";
+        }
         const std::string update = "UPDATE " + name + " SET " + sets + " WHERE " + key.condition;
         if (!sets.empty() && driver.Execute(update, values) > 0) return Status::Ok();
         driver.Execute("INSERT INTO " + name + insert, row);

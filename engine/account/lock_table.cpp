@@ -1,6 +1,7 @@
 #include "engine/account/lock_table.h"
 
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <thread>
@@ -55,6 +56,15 @@ std::string LockTable::Key(std::string_view tablePart, std::string_view id) {
   key.push_back(kItemLockMark);
   key.append(id);
   return key;
+}
+
+template <typename Make>
+const std::string& LockTable::Combined(std::unordered_map<std::string, std::string>& kept,
+                                       const std::string& sql, Make make) {
+  constexpr std::size_t kMostKept = 64;
+  if (const auto it = kept.find(sql); it != kept.end()) return it->second;
+  if (kept.size() >= kMostKept) kept.clear();
+  return kept.emplace(sql, make()).first->second;
 }
 
 template <typename F>
@@ -275,6 +285,17 @@ bool LockTable::Transactional() const {
   return driver != nullptr && driver->RunsTransactions() && CombinesWithItems();
 }
 
+bool LockTable::WritesUnlessLocked() const {
+  const Driver* driver = account_.SystemTableDriver("locks", nullptr);
+  return driver != nullptr && !driver->Facts().cluster &&
+         account_.dialect().locks().WritesUnlessLocked() && Transactional();
+}
+
+std::string LockTable::WaitingRead(std::string sql) const {
+  if (!WritesUnlessLocked()) return sql;
+  return account_.dialect().locks().WaitingRead(sql);
+}
+
 std::string LockTable::CombinedOn(const Driver& driver) const {
   if (account_.SystemTableDriver("locks", nullptr) != &driver || !CombinesWithItems()) {
     // A statement elsewhere would take or free no lock: never run it so.
@@ -298,7 +319,8 @@ std::unique_ptr<Cursor> LockTable::TakeAndRead(Driver& driver, const std::string
   all.insert(all.end(), params.begin(), params.end());
   // Every node of a cluster must see the lock at once; a server alone sees it uncommitted.
   const bool defer = !driver.Facts().cluster;
-  const std::string statement = account_.dialect().locks().TakeThenRead(sql, table, !defer);
+  const std::string statement =
+      account_.dialect().locks().TakeThenRead(WaitingRead(sql), table, !defer);
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<Cursor> rows;
     try {
@@ -332,18 +354,44 @@ std::unique_ptr<Cursor> LockTable::TakeAndRead(Driver& driver, const std::string
   }
 }
 
-void LockTable::WriteAndRelease(Driver& driver, const std::string& sql,
-                                std::span<const DbValue> params, const std::string& key,
-                                bool claim) {
+void LockTable::WriteAndRelease(Driver& driver, const std::string& sql, std::vector<DbValue> params,
+                                const std::string& key, bool claim) {
   CheckLease();
   const std::string table = CombinedOn(driver);
   const DbValue stored{account_.dialect().locks().StoredLockKey(key)};
-  std::vector<DbValue> all{stored, holder_};
-  all.insert(all.end(), params.begin(), params.end());
+  if (claim && WritesUnlessLocked()) {
+    params.push_back(stored);
+    const std::string& statement = Combined(unlessLockedWrites_, sql, [&] {
+      return account_.dialect().locks().WriteUnlessLocked(sql, locksTable_);
+    });
+    for (int attempt = 1;; ++attempt) {
+      try {
+        driver.Execute(statement, params);
+        return;
+      } catch (const VbError& e) {
+        driver.RollbackQuietly();
+        // A lock row there already is the next way's to look at; so is one another session's
+        // transaction holds, once it has been looked at anew a few times.
+        if (e.number() != dberr::kConflict) throw;
+        if (attempt == kTransactionAttempts)
+          throw VbError(dberr::kLockedByAnother, std::string(kLockedByAnother));
+        Backoff(attempt);
+      }
+    }
+  }
+  // The write's values moved behind the lock's, not copied: an item's attributes are most of
+  // what the statement carries.
+  std::vector<DbValue> all;
+  all.reserve(params.size() + 4);
+  all.push_back(stored);
+  all.emplace_back(holder_);
+  std::move(params.begin(), params.end(), std::back_inserter(all));
   if (claim) {
     all.push_back(stored);
     all.emplace_back(holder_);
-    const std::string statement = account_.dialect().locks().WriteClaimingLock(sql, table);
+    const std::string& statement = Combined(claimingWrites_, sql, [&] {
+      return account_.dialect().locks().WriteClaimingLock(sql, table);
+    });
     for (int attempt = 1;; ++attempt) {
       try {
         driver.Execute(statement, all);

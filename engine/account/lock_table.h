@@ -16,7 +16,11 @@
 //    any other statement of the port commits the lock first;
 //  - a write runs in one transaction with the lock's test, the write check and the lock's
 //    release: refused, it changes nothing. A lock this port took that is no longer its own
-//    (judged gone meanwhile) refuses the write: what was read for it may be old;
+//    (judged gone meanwhile) refuses the write: what was read for it may be old. On a server
+//    alone, a plain write of an item this port holds no lock of takes none: it writes, then
+//    looks for the item's lock row (WritesUnlessLocked), and holds what it wrote until it
+//    commits; every read that follows the taking of a lock, and the write check's, waits for
+//    such a write in progress (WaitingRead), so a lock once taken still reads the last write;
 //  - a transaction that two sessions' changes collide in (a deadlock, a cluster's failed
 //    certification) is run again a few times, then refused as "[920]", never reported as
 //    the server's error.
@@ -32,6 +36,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/account/account_connection.h"
 #include "engine/functions/status.h"
@@ -62,12 +68,17 @@ class LockTable {
     registry_ = registry;
     took_.clear();
     deferredKey_.clear();
+    claimingWrites_.clear();
+    unlessLockedWrites_.clear();
   }
   const std::string& Holder() const { return holder_; }
   // Whether the session changes its lock rows through the system account's view of its own
   // rows, and frees a gone holder's through the routine that checks it is gone (a server
   // whose set-up made them: dialect_rights.h, SystemRoutines); otherwise on the table itself.
-  void SetOwnRows(bool ownRows) { ownRows_ = ownRows; }
+  void SetOwnRows(bool ownRows) {
+    ownRows_ = ownRows;
+    claimingWrites_.clear();
+  }
   // Whether the session still counts as alive to the others; while it does not, nothing is
   // locked or written ("[928]"). None: always.
   void SetLeaseCheck(std::function<bool()> held) { leaseHeld_ = std::move(held); }
@@ -94,6 +105,16 @@ class LockTable {
   bool CombinesWithItems() const;
   // Whether the locks are taken and freed in the items' own transactions (above).
   bool Transactional() const;
+  // Whether a plain write of an item this port holds no lock of looks for the item's lock row
+  // after writing, in its own transaction, instead of taking the lock for the write
+  // (LockStatements::WriteUnlessLocked): on a server alone, where the locks are transactional.
+  // A cluster certifies the rows a transaction writes, never those it only reads, so there the
+  // write takes the lock row.
+  bool WritesUnlessLocked() const;
+  // `sql`, a read of items that must see a write another session has in progress: the read
+  // that follows the taking of a lock, and the write check's (LockStatements::WaitingRead),
+  // where WritesUnlessLocked.
+  std::string WaitingRead(std::string sql) const;
   // Takes the lock of the item and runs the read `sql` with `params` on `driver` in one
   // statement (LockStatements::TakeThenRead), where CombinesWithItems, on the locks table's
   // connection. The read's rows; nullptr, having read nothing, when the item's lock row is
@@ -104,12 +125,14 @@ class LockTable {
                                       std::span<const DbValue> params);
   // Runs the write `sql` with `params` on `driver` and frees this port's lock of `key` in
   // the same transaction (LockStatements::WriteHoldingLock): dberr::kLockedByAnother,
-  // nothing written, when the lock is no longer this port's. With `claim`, takes the lock
-  // for the write first (LockStatements::WriteClaimingLock): dberr::kLockedByAnother,
-  // nothing written, when a lock row of the key is there already, or held by another
-  // session's transaction. Where CombinesWithItems, on the locks table's connection. Throws
-  // what the statement raises.
-  void WriteAndRelease(Driver& driver, const std::string& sql, std::span<const DbValue> params,
+  // nothing written, when the lock is no longer this port's. With `claim`, a write of an item
+  // this port holds no lock of, that nobody may hold either: it takes the lock for the write
+  // (LockStatements::WriteClaimingLock), or where WritesUnlessLocked looks for the lock's row
+  // after writing (LockStatements::WriteUnlessLocked): dberr::kLockedByAnother, nothing
+  // written, when a lock row of the key is there already, or held by another session's
+  // transaction. Where CombinesWithItems, on the locks table's connection. Throws what the
+  // statement raises.
+  void WriteAndRelease(Driver& driver, const std::string& sql, std::vector<DbValue> params,
                        const std::string& key, bool claim = false);
 
   // --- Transactions (where Transactional) ------------------------------------------------
@@ -161,6 +184,11 @@ class LockTable {
   // another session's transaction holds: one that is not `ours` (this port did not take it)
   // is then that session's, and nothing is freed. The rows freed.
   std::int64_t FreeKey(Driver& d, const std::string& table, const std::string& key, bool ours);
+  // The statement `make` makes for the write `sql`, kept in `kept` by `sql`: a port writes
+  // the same few files over and over.
+  template <typename Make>
+  static const std::string& Combined(std::unordered_map<std::string, std::string>& kept,
+                                     const std::string& sql, Make make);
   // Where this session's rows of the locks table `table` are taken and freed.
   std::string WriteTable(const std::string& table) const;
   // Throws VbError kSessionLost while the session does not count as alive.
@@ -182,6 +210,10 @@ class LockTable {
   std::set<std::string, KeyLess> took_;  // the keys of the locks this port took and has not freed
   // The key of the lock taken by the transaction the last read for update left open.
   std::string deferredKey_;
+  // Writes that take their item's lock for themselves (LockStatements::WriteClaimingLock), and
+  // those that look for it (LockStatements::WriteUnlessLocked), by the write's own statement.
+  std::unordered_map<std::string, std::string> claimingWrites_;
+  std::unordered_map<std::string, std::string> unlessLockedWrites_;
 };
 
 }  // namespace orvik

@@ -51,6 +51,24 @@ class LockStatements {
     (void)locksTable;
     return {};
   }
+  // One statement that opens a transaction, runs `write` without waiting for a row another
+  // transaction holds, and commits unless a lock row of the item is in `locksTable`; or empty
+  // (where WriteHoldingLock is). Its parameters: those of `write`, then the lock's key. A lock
+  // row there refuses it with dberr::kLockedByAnother, one another transaction holds (not yet
+  // committed), or a written row one holds, with dberr::kConflict; the transaction stays open
+  // for the caller to roll back. The write comes first: from the moment the statement finds
+  // no lock row, it holds the written rows until it commits, and a read for update that reads
+  // by WaitingRead after taking its lock waits for that commit. It is sound only where every
+  // read that follows the taking of a lock, and every write check, reads so.
+  virtual bool WritesUnlessLocked() const { return false; }
+  virtual std::string WriteUnlessLocked(std::string_view write, std::string_view locksTable) const {
+    (void)write;
+    (void)locksTable;
+    return {};
+  }
+  // The query `read`, made to wait for a write of the rows it reads that another transaction
+  // has in progress, and to read what that write committed (where WriteUnlessLocked is).
+  virtual std::string WaitingRead(std::string_view read) const { return std::string(read); }
   // One statement that opens a transaction, takes this session's lock of an item in
   // `locksTable` and runs `read`, then commits where `commit`; or empty (where
   // WriteHoldingLock is). Its parameters: the lock's key and this session's holder name, then

@@ -129,6 +129,21 @@ class MariaDbLocks : public LockStatements {
            std::string(write) + "; DELETE FROM " + std::string(locks) +
            " WHERE A0 = ? AND UserInst = ?; COMMIT; END";
   }
+  // The write holds its rows from its first statement on; the look for the lock's row, made
+  // after it, holds it too (its count does not wait: a compound statement takes no NOWAIT).
+  bool WritesUnlessLocked() const override { return true; }
+  std::string WriteUnlessLocked(std::string_view write, std::string_view locks) const override {
+    return "BEGIN NOT ATOMIC DECLARE held INT DEFAULT 0; START TRANSACTION; " +
+           std::string(kNoWait) + std::string(write) + "; " + std::string(kNoWait) +
+           "SELECT COUNT(*) INTO held FROM " + std::string(locks) +
+           " WHERE A0 = ? LOCK IN SHARE MODE; IF held > 0 THEN SIGNAL SQLSTATE '45000' SET "
+           "MYSQL_ERRNO = " +
+           std::to_string(kMariaDbLockedByAnother) +
+           ", MESSAGE_TEXT = 'Another user has this item locked'; END IF; COMMIT; END";
+  }
+  std::string WaitingRead(std::string_view read) const override {
+    return std::string(read) + " LOCK IN SHARE MODE";
+  }
   // A lock that a transaction holds, not yet committed, is only seen by a statement that
   // waits for it: these do not.
   std::string LockTakeSql(std::string_view locks, bool transactional) const override {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/functions/idle_work.h"
+
 namespace orvik {
 namespace {
 
@@ -43,6 +45,8 @@ void PumpPendingEvents() {
 
 bool PumpEventsUntil(SteadyClock::time_point deadline, const std::function<bool()>& done,
                      const EventWaker* waker) {
+  // What the thread holds open only while busy goes before it sleeps.
+  RunIdleWork();
   const bool loop = HasEventLoop();
   const bool woken = loop && waker != nullptr && waker->WakesThisThread();
   for (;;) {

@@ -90,6 +90,8 @@ class OccurrenceScan {
 
 // Text encodings at the system's edges.
 std::string Latin1ToUtf8(std::string_view latin1);
+// Whether every byte is below 128: the text is the same in Latin-1 and in UTF-8.
+bool IsAscii(std::string_view text);
 // Characters outside Latin-1 become '?'.
 std::string Utf8ToLatin1(std::string_view utf8);
 

@@ -91,13 +91,15 @@ TEST_F(ItemStoreTest, AnItemChangedSinceItsCopyIsNotWrittenAndNothingIsCommitted
   const Status written = items_->WriteItem("mine", "sales.cust", "K1", false);
   EXPECT_EQ(written.Message(),
             "[925] TRANSACTION FAILED, another user has changed your record, please try again");
+  // The check reads after any write of the item another session has in progress.
   EXPECT_EQ(Statements(),
             (std::vector<std::string>{"START TRANSACTION",
                                       "SET STATEMENT innodb_lock_wait_timeout=0 FOR INSERT INTO "
                                       "dm.locks (A0, UserInst) VALUES (?, ?)",
-                                      "SELECT * FROM sales.cust WHERE A0 = ?", "ROLLBACK"}));
+                                      "SELECT * FROM sales.cust WHERE A0 = ? LOCK IN SHARE MODE",
+                                      "ROLLBACK"}));
   // The copy is spent: the next write goes straight through, on the table's two columns, its
-  // lock taken and freed in the write's own statement.
+  // lock looked for in the write's own statement, after the write.
   driver_->ClearCalls();
   driver_->Queue(Answer::Result({"A0", "A1"}, {}),
                  CallMatch::Prefix("SELECT * FROM sales.cust WHERE 1 = 0"));
@@ -105,12 +107,14 @@ TEST_F(ItemStoreTest, AnItemChangedSinceItsCopyIsNotWrittenAndNothingIsCommitted
   const std::vector<std::string> sent = Statements();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1],
-            "BEGIN NOT ATOMIC START TRANSACTION; SET STATEMENT innodb_lock_wait_timeout=0 FOR "
-            "INSERT INTO dm.locks (A0, UserInst) VALUES (?, ?); REPLACE INTO sales.cust (A0, A1) "
-            "VALUES (?, ?); DELETE FROM dm.locks WHERE A0 = ? AND UserInst = ?; COMMIT; END");
+            "BEGIN NOT ATOMIC DECLARE held INT DEFAULT 0; START TRANSACTION; SET STATEMENT "
+            "innodb_lock_wait_timeout=0 FOR REPLACE INTO sales.cust (A0, A1) VALUES (?, ?); SET "
+            "STATEMENT innodb_lock_wait_timeout=0 FOR SELECT COUNT(*) INTO held FROM dm.locks "
+            "WHERE A0 = ? LOCK IN SHARE MODE; IF held > 0 THEN SIGNAL SQLSTATE '45000' SET "
+            "MYSQL_ERRNO = 6920, MESSAGE_TEXT = 'Another user has this item locked'; END IF; "
+            "COMMIT; END");
   const std::string key = "sales.cust\xFFK1";
-  EXPECT_EQ(driver_->Calls().back().params,
-            (std::vector<DbValue>{key, "me*1", "K1", "mine", key, "me*1"}));
+  EXPECT_EQ(driver_->Calls().back().params, (std::vector<DbValue>{"K1", "mine", key}));
 }
 
 TEST_F(ItemStoreTest, AnotherLiveSessionsLockRefusesTheItemAndTheWrite) {
@@ -134,12 +138,13 @@ TEST_F(ItemStoreTest, AnotherLiveSessionsLockRefusesTheItemAndTheWrite) {
   EXPECT_EQ(item.ToString(), "");
   EXPECT_FALSE(Sent("SELECT * FROM sales.cust"));
 
-  // The write's own statement finds the lock row there, and the lock is looked at as above.
+  // The write's own statement finds the lock row there (the server's refusal, as the driver
+  // tells it), and the lock is looked at as above.
   driver_->ClearCalls();
   driver_->Queue(Answer::Result({"A0", "A1"}, {}),
                  CallMatch::Prefix("SELECT * FROM sales.cust WHERE 1 = 0"));
-  driver_->Queue(Answer::Error(dberr::kIntegrity, "Duplicate entry"),
-                 CallMatch::Contains("INSERT INTO dm.locks"));
+  driver_->Queue(Answer::Error(dberr::kLockedByAnother, "Another user has this item locked"),
+                 CallMatch::Contains("SELECT COUNT(*) INTO held FROM dm.locks"));
   anotherHolds();
   EXPECT_EQ(items_->WriteItem("mine", "sales.cust", "K1", false).Message(),
             "[920] Another user has this item locked");
@@ -160,10 +165,12 @@ TEST_F(ItemStoreTest, OnAServerAloneTheLockCycleIsOneTransaction) {
   ASSERT_TRUE(ReadK1ForUpdate("as read", item).ok());
   EXPECT_EQ(item.ToString(), "as read");
   ASSERT_EQ(driver_->Calls().size(), 1u);
+  // The read waits for a write of the item another session has in progress (a write that
+  // found no lock row before this one was taken).
   EXPECT_EQ(driver_->Calls()[0].text,
             "BEGIN NOT ATOMIC START TRANSACTION; SET STATEMENT innodb_lock_wait_timeout=0 FOR "
             "INSERT INTO dm.locks (A0, UserInst) VALUES (?, ?); SELECT * FROM sales.cust WHERE A0 "
-            "= ?; END");
+            "= ? LOCK IN SHARE MODE; END");
   const std::string key = "sales.cust\xFFK1";
   EXPECT_EQ(driver_->Calls()[0].params, (std::vector<DbValue>{key, "me*1", "K1"}));
   EXPECT_TRUE(driver_->Deferred());
@@ -180,11 +187,12 @@ TEST_F(ItemStoreTest, OnAServerAloneTheLockCycleIsOneTransaction) {
   EXPECT_EQ(write.params, (std::vector<DbValue>{key, "me*1", "K1", "mine"}));
   EXPECT_FALSE(driver_->Deferred());
 
-  // Freed: the next write of the item takes the lock for itself in its own statement.
+  // Freed: the next write of the item looks for the lock in its own statement.
   driver_->ClearCalls();
   ASSERT_TRUE(items_->WriteItem("again", "sales.cust", "K1", false).ok());
   EXPECT_EQ(Statements().size(), 1u);
-  EXPECT_TRUE(Sent("BEGIN NOT ATOMIC START TRANSACTION; SET STATEMENT"));
+  EXPECT_TRUE(
+      Sent("BEGIN NOT ATOMIC DECLARE held INT DEFAULT 0; START TRANSACTION; SET STATEMENT"));
 }
 
 TEST_F(ItemStoreTest, AnyOtherStatementCommitsTheLockAReleaseRollsItBack) {
@@ -223,6 +231,15 @@ TEST_F(ItemStoreTest, OnAClusterTheLockIsCommittedAtOnce) {
   ASSERT_TRUE(items_->WriteItem("mine", "sales.cust", "K1", false).ok());
   EXPECT_TRUE(driver_->Calls().back().text.starts_with(
       "BEGIN NOT ATOMIC START TRANSACTION; DELETE FROM dm.locks"));
+  // A node certifies what a transaction writes, never what it only reads: a write of an item
+  // nobody locked takes the lock row for itself, the read for update reads as it always has.
+  driver_->ClearCalls();
+  ASSERT_TRUE(items_->WriteItem("again", "sales.cust", "K1", false).ok());
+  EXPECT_EQ(driver_->Calls().back().text,
+            "BEGIN NOT ATOMIC START TRANSACTION; SET STATEMENT innodb_lock_wait_timeout=0 FOR "
+            "INSERT INTO dm.locks (A0, UserInst) VALUES (?, ?); REPLACE INTO sales.cust (A0, A1) "
+            "VALUES (?, ?); DELETE FROM dm.locks WHERE A0 = ? AND UserInst = ?; COMMIT; END");
+  EXPECT_FALSE(Sent("SELECT * FROM sales.cust WHERE A0 = ? LOCK IN SHARE MODE"));
 }
 
 // Transactions that collide with another session's (a deadlock, a cluster's failed
@@ -299,6 +316,42 @@ TEST_F(ItemStoreTest, AServerWithoutCompoundStatementsTakesAndFreesTheLockOnItsO
   EXPECT_TRUE(Sent("DELETE FROM dm.locks WHERE A0 = ? AND UserInst = ?"));
   EXPECT_FALSE(Sent("BEGIN NOT ATOMIC"));
   EXPECT_FALSE(Sent("START TRANSACTION"));
+}
+
+// What a file variable names is worked out once, but a write always fits the table's columns
+// as they are now, and a file variable that names no file is refused every time.
+TEST_F(ItemStoreTest, RepeatedWritesFollowTheTablesColumnsAndRefuseABadFileVariableEachTime) {
+  const auto write = [&](std::string_view item) {
+    driver_->ClearCalls();
+    return items_->WriteItem(item, "sales.cust", "K1", false);
+  };
+  driver_->Queue(Answer::Result({"A0", "A1"}, {}),
+                 CallMatch::Prefix("SELECT * FROM sales.cust WHERE 1 = 0"));
+  ASSERT_TRUE(write("one").ok());
+  ASSERT_FALSE(driver_->Calls().empty());
+  EXPECT_NE(driver_->Calls().back().text.find("REPLACE INTO sales.cust (A0, A1) VALUES (?, ?);"),
+            std::string::npos);
+  ASSERT_TRUE(write("two").ok());
+  EXPECT_EQ(driver_->Calls().size(), 1u);  // the columns known, one statement
+  EXPECT_EQ(driver_->Calls().back().params.at(1), DbValue("two"));
+  // The table was made anew with another column.
+  account_->ForgetTableShapes();
+  driver_->Queue(Answer::Result({"A0", "A1", "A2"}, {}),
+                 CallMatch::Prefix("SELECT * FROM sales.cust WHERE 1 = 0"));
+  ASSERT_TRUE(write("three\xFE"
+                    "3")
+                  .ok());
+  const RecordedCall& sent = driver_->Calls().back();
+  EXPECT_NE(sent.text.find("REPLACE INTO sales.cust (A0, A1, A2) VALUES (?, ?, ?);"),
+            std::string::npos);
+  EXPECT_EQ(sent.params.at(1), DbValue("three"));
+  EXPECT_EQ(sent.params.at(2), DbValue("3"));
+  for (int i = 0; i < 2; ++i) {
+    std::string item;
+    const Status read = items_->ReadItemRaw(item, "cust", "K1");
+    EXPECT_TRUE(read.Is(vberr::kSubscriptOutOfRange)) << read.Message();
+    EXPECT_TRUE(items_->WriteItemRaw("x", "sales.c'x", "K1").Is(dberr::kBadName));
+  }
 }
 
 TEST_F(ItemStoreTest, DeletingWhatIsNotThereIsARefusalWithoutAReason) {

@@ -19,14 +19,20 @@ std::uint64_t LogSyncs::Claim() {
 }
 
 void LogSyncs::Settle(std::uint64_t claim, bool wrote) {
+  bool advanced;
   {
     std::lock_guard lock(mutex_);
     std::erase(open_, claim);
     if (wrote) unsynced_.push_back(claim);
+    const std::uint64_t before = durable_.load();
     Advance();
+    advanced = durable_.load() != before;
   }
-  // Whoever waits for it may now be the one to sync.
-  changed_.notify_all();
+  // Waiters are woken when what they wait for may be there. A commit that wrote needs a sync,
+  // which its own connection waits for and runs when none runs (GiveTurnWhenDone), and which
+  // covers the others' commits settled before it: waking every waiter at each such commit
+  // only to have them sleep again cost ten writers more processor time than their syncs.
+  if (advanced) changed_.notify_all();
 }
 
 void LogSyncs::Advance() {

@@ -268,7 +268,11 @@ void BindParams(sqlite3_stmt* stmt, std::span<const DbValue> params) {
   for (int i = 0; i < expected; ++i) {
     const DbValue& value = params[static_cast<std::size_t>(i)];
     int rc;
-    if (value) {
+    if (value && IsAscii(*value)) {
+      // The same bytes in UTF-8, as ids and most values are: SQLite's own copy is the only one.
+      rc = sqlite3_bind_text64(stmt, i + 1, value->data(), value->size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+    } else if (value) {
       const std::string utf8 = Latin1ToUtf8(*value);
       rc =
           sqlite3_bind_text64(stmt, i + 1, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);

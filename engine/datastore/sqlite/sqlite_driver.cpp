@@ -4,17 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <deque>
 #include <system_error>
 #include <utility>
 
 #include "engine/datastore/layout.h"
 #include "engine/datastore/sqlite/sqlite_connection.h"
 #include "engine/datastore/sqlite/sqlite_locks_file.h"
+#include "engine/functions/idle_work.h"
 #include "engine/functions/text.h"
 #include "engine/functions/vb_error.h"
 
@@ -58,9 +60,12 @@ class SqliteCursor : public Cursor {
   const std::vector<std::string>& FieldNames() const override { return names_; }
 
   bool Next() override {
-    if (!ahead_.empty()) {
-      row_ = std::move(ahead_.front());
-      ahead_.pop_front();
+    if (next_ < ahead_.size()) {
+      row_ = std::move(ahead_[next_++]);
+      if (next_ == ahead_.size()) {
+        ahead_.clear();
+        next_ = 0;
+      }
       return true;
     }
     if (Step(false)) return true;
@@ -112,7 +117,10 @@ class SqliteCursor : public Cursor {
   std::size_t rowLimit_;
   std::vector<std::string> names_;
   std::vector<DbValue> row_;
-  std::deque<std::vector<DbValue>> ahead_;
+  // The rows read ahead, from `next_` on: a vector, as a look-up's one row would cost a
+  // deque's two blocks of its own.
+  std::vector<std::vector<DbValue>> ahead_;
+  std::size_t next_ = 0;
 };
 
 // A statement typed by a user, watched while it runs on `db` (Driver::SetTypedBounds).
@@ -211,7 +219,88 @@ bool StartsAsQuery(std::string_view sql) {
 
 std::string Shown(const fs::path& path) { return Utf8ToLatin1(path.string()); }
 
+// The log index's header in the shared memory: two copies of its 48 bytes, which every commit
+// to the file changes (its count of changes, frames and checksums), as SQLite's file format
+// lays it out.
+constexpr std::size_t kLogHeaderBytes = 96;
+// How long a kept read may go on at most, whatever the header says.
+constexpr auto kKeptReadFor = std::chrono::milliseconds(100);
+
+// Copies the header of `db`'s main database into `out`; false when it has no log index mapped.
+bool LogHeader(sqlite3* db, unsigned char* out) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+      file->pMethods->xShmMap == nullptr)
+    return false;
+  void volatile* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &region) != SQLITE_OK || region == nullptr)
+    return false;
+  // Written by other threads and processes as they commit: read as they left it.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  const auto* header = static_cast<const volatile unsigned char*>(region);
+  for (std::size_t i = 0; i < kLogHeaderBytes; ++i) out[i] = header[i];
+  return true;
+}
+
 }  // namespace
+
+struct SqliteDriver::KeptRead {
+  std::shared_ptr<Connection> conn;
+  std::array<unsigned char, kLogHeaderBytes> header{};
+  std::chrono::steady_clock::time_point since;
+  bool open = false;
+  bool idleQueued = false;  // its end is put off until the thread next waits
+
+  ~KeptRead() { End(); }
+  void End() {
+    if (!open) return;
+    open = false;
+    // A read ends without fail; a statement still reading keeps its snapshot until it ends.
+    sqlite3_exec(conn->db(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+};
+
+void SqliteDriver::EndKeptRead() {
+  lookups_ = 0;
+  if (kept_) kept_->End();
+}
+
+void SqliteDriver::KeepRead() {
+  sqlite3* db = main_->db();
+  if (kept_ && kept_->open) {
+    std::array<unsigned char, kLogHeaderBytes> now;
+    if (std::chrono::steady_clock::now() - kept_->since < kKeptReadFor &&
+        LogHeader(db, now.data()) && now == kept_->header)
+      return;
+    // Something was committed since it began: the look-up reads anew.
+    kept_->End();
+  }
+  if (++lookups_ < 2) return;
+  // Not inside a transaction of the caller's, nor over attached databases, whose commits the
+  // header does not tell, nor under a cursor still reading.
+  if (sqlite3_get_autocommit(db) == 0 || sqlite3_db_name(db, 2) != nullptr || main_->busy()) return;
+  if (!kept_ || kept_->conn != main_) {
+    if (kept_) kept_->End();
+    kept_ = std::make_shared<KeptRead>();
+    kept_->conn = main_;
+  }
+  // Read before SQLite reads it for the snapshot: a commit in between changes it, and the
+  // next look-up reads anew.
+  if (!LogHeader(db, kept_->header.data())) return;
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  kept_->since = std::chrono::steady_clock::now();
+  kept_->open = true;
+  if (!kept_->idleQueued) {
+    kept_->idleQueued = true;
+    WhenIdle([kept = std::weak_ptr<KeptRead>(kept_)] {
+      if (const std::shared_ptr<KeptRead> k = kept.lock()) {
+        k->idleQueued = false;
+        k->End();
+      }
+    });
+  }
+}
 
 SqliteDriver::SqliteDriver() = default;
 SqliteDriver::~SqliteDriver() = default;
@@ -299,6 +388,7 @@ void SqliteDriver::SetRowLimit(std::size_t bytes) {
 }
 
 void SqliteDriver::Connect(const ConnectParams& params) {
+  if (main_) EndKeptRead();
   ConnectionPtr conn = Limited(OpenAccount(params.home, params.account));
   home_ = params.home;
   account_ = params.account;
@@ -310,6 +400,7 @@ void SqliteDriver::Connect(const ConnectParams& params) {
 bool SqliteDriver::IsOpen() const { return main_ != nullptr; }
 
 void SqliteDriver::Close() {
+  if (main_) EndKeptRead();
   main_.reset();
   readers_.clear();
   account_.clear();
@@ -317,6 +408,7 @@ void SqliteDriver::Close() {
 
 void SqliteDriver::UseDatabase(const std::string& account) {
   RequireOpen();
+  EndKeptRead();
   ConnectionPtr conn = Limited(OpenAccount(home_, account));
   account_ = account;
   std::lock_guard lock(handlesMutex_);
@@ -372,6 +464,7 @@ std::optional<sqlite_detail::StatementGuard> SqliteDriver::Guard() {
 
 std::int64_t SqliteDriver::Execute(std::string_view sql, std::span<const DbValue> params) {
   RequireOpen();
+  EndKeptRead();
   const auto guard = Guard();
   Lease lease = main_->Prepare(sql, guard ? &*guard : nullptr);
   BindParams(lease.stmt(), params);
@@ -395,6 +488,7 @@ std::int64_t SqliteDriver::Execute(std::string_view sql, std::span<const DbValue
 
 std::unique_ptr<Cursor> SqliteDriver::Query(std::string_view sql, std::span<const DbValue> params) {
   RequireOpen();
+  EndKeptRead();
   const auto guard = Guard();
   const sqlite_detail::StatementGuard* rules = guard ? &*guard : nullptr;
   Lease lease;
@@ -429,13 +523,31 @@ std::unique_ptr<Cursor> SqliteDriver::Lookup(std::string_view sql,
   // A look-up reads its row or few at once and leaves nothing open, so it runs where the
   // writes run: a reading connection finds its snapshot stale after every write of the main
   // one and reads its pages again.
-  Lease lease = main_->Prepare(sql, guard ? &*guard : nullptr);
-  BindParams(lease.stmt(), params);
-  return std::make_unique<SqliteCursor>(std::move(lease), RowLimit());
+  if (guard) {
+    EndKeptRead();
+  } else {
+    KeepRead();
+  }
+  const auto run = [&] {
+    Lease lease = main_->Prepare(sql, guard ? &*guard : nullptr);
+    BindParams(lease.stmt(), params);
+    return std::make_unique<SqliteCursor>(std::move(lease), RowLimit());
+  };
+  if (!kept_ || !kept_->open) return run();
+  try {
+    return run();
+  } catch (const VbError& e) {
+    // Inside a transaction a busy file is reported at once (FirstStep): alone, the look-up
+    // waits for it as any other does.
+    if (e.number() != dberr::kConflict) throw;
+    EndKeptRead();
+    return run();
+  }
 }
 
 std::vector<TableInfo> SqliteDriver::ListTables() {
   RequireOpen();
+  EndKeptRead();
   Lease lease = main_->Prepare(
       "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
@@ -454,6 +566,7 @@ std::vector<TableInfo> SqliteDriver::ListTables() {
 
 std::vector<ColumnInfo> SqliteDriver::ListColumns(const std::string& table) {
   RequireOpen();
+  EndKeptRead();
   // Bound, not pasted: any name is safe, including ones only other tools could create.
   Lease lease = main_->Prepare("SELECT name, type FROM pragma_table_info(?)");
   const DbValue param[] = {table};

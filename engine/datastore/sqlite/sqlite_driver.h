@@ -33,6 +33,14 @@
 // the held print, changes of the system account's guarded tables, ATTACH, triggers and pragmas
 // that set.
 //
+// Look-ups (Lookup) run on the main connection. A run of them, with no other statement
+// between, reads one snapshot kept open from one to the next for as long as nothing is
+// committed to the file meanwhile, by this process or any other (the log's shared index tells):
+// each would otherwise take and give back the log's read lock, a pair of system calls that cost
+// more than the look-up of a small item itself. Any other statement on the driver ends it
+// first, and so does the thread's next wait for events (idle_work.h): a read kept open holds
+// back the writing back of the log. Connections with attached databases keep none.
+//
 // Lifetime: a cursor holds the connection it reads alive, so it may outlive UseDatabase
 // (it goes on reading the account it began on) and even the driver. A cursor reads its
 // first 256 rows at once and so holds no read open on a result that small; a cursor on a
@@ -141,6 +149,11 @@ class SqliteDriver : public Driver {
   std::optional<sqlite_detail::StatementGuard> Guard();
   // `conn` with the driver's row limit.
   ConnectionPtr Limited(ConnectionPtr conn) const;
+  // Before a look-up: goes on with the kept read while nothing was committed since it began,
+  // else begins one where the run of look-ups allows (above).
+  void KeepRead();
+  // Ends the kept read, if any, and the run of look-ups: before any other statement.
+  void EndKeptRead();
 
   std::string home_;
   std::string account_;
@@ -149,6 +162,9 @@ class SqliteDriver : public Driver {
   mutable std::mutex handlesMutex_;
   ConnectionPtr main_;
   std::vector<ConnectionPtr> readers_;
+  struct KeptRead;
+  std::shared_ptr<KeptRead> kept_;
+  int lookups_ = 0;  // in a row on the main connection, no other statement between
 };
 
 }  // namespace orvik

@@ -1,6 +1,8 @@
 // Item members, locks and the write check with two ports on one datastore; built once for
 // the embedded store and once for the private MariaDB server.
 
+#include <thread>
+
 #include "engine/account/lock_table.h"
 #include "engine/account/session_table.h"
 #include "engine/datastore/kinds/datastore_kinds.h"
@@ -8,6 +10,7 @@
 #include "engine/datastore/tests/counter_process.h"
 #include "engine/datastore/tests/datastore_home.h"
 #include "engine/functions/event_wait.h"
+#include "engine/functions/text.h"
 #include "engine/port.h"
 #include "engine/tests/port_access.h"
 
@@ -372,6 +375,29 @@ TEST_F(PortItemsTest, ALockAnotherSessionIsFreeingIsLookedAtAgainThenTaken) {
   EXPECT_LT(took, std::chrono::seconds(5));
   sweep.Commit();
   EXPECT_TRUE(a_->RReadU(item, Variant(fv_), Variant("C1"))) << a_->ErrorDetail();
+}
+
+// A write that found no lock row is still in progress as another session takes the item's
+// lock: the read for update waits for it and reads what it wrote, so that the lock holder's
+// own write, made from what it read, never overwrites it unseen.
+TEST_F(PortItemsTest, AWriteInProgressAsTheLockIsTakenIsWhatTheReadForUpdateReads) {
+  if (home_.dataStore() != "MYSQL") GTEST_SKIP() << "only a server's writes hold their rows";
+  Driver& writer = *Parts(*b_).account.Connection();
+  writer.Begin();
+  writer.Execute("REPLACE INTO " + LowerCase(fv_) +
+                 " (A0, A1, A2, A3) VALUES ('C1', 'written', '2', '')");
+  std::thread commit([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    writer.Commit();
+  });
+  Variant item;
+  const bool read = a_->RReadU(item, Variant(fv_), Variant("C1"));
+  commit.join();
+  ASSERT_TRUE(read) << a_->ErrorDetail();
+  EXPECT_EQ(item.ToString(),
+            "written\xFE"
+            "2\xFE");
+  EXPECT_TRUE(a_->WWrite("mine", fv_, "C1")) << a_->ErrorDetail();
 }
 
 // The server ends a session's connection (a restart of the server does the same). The session

@@ -323,6 +323,8 @@ TEST(EncodingTest, EveryByteSurvivesTheStoresEncodingAndWhatIsNoLatin1ReadsAsAQu
     for (int byte = 0; byte < 256; ++byte) {
       const std::string text = std::string(prefix, 'a') + static_cast<char>(byte) + "tail";
       ASSERT_EQ(Utf8ToLatin1(Latin1ToUtf8(text)), text) << prefix << " " << byte;
+      // Text the store takes as it stands, being the same in both encodings.
+      ASSERT_EQ(IsAscii(text), byte < 128) << prefix << " " << byte;
     }
   }
   std::string all;

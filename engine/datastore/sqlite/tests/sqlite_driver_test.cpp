@@ -14,6 +14,7 @@
 #include "engine/datastore/kinds/datastore_kinds.h"
 #include "engine/datastore/layout.h"
 #include "engine/datastore/system_tables.h"
+#include "engine/functions/idle_work.h"
 #include "engine/functions/vb_error.h"
 
 namespace orvik {
@@ -758,6 +759,40 @@ TEST_F(SqliteDriverTest, ACursorKeptOnASmallResultHoldsNoReadOpen) {
   EXPECT_EQ(checkpoint[0][0], "0");
   EXPECT_EQ(checkpoint[0][1], checkpoint[0][2]);
   EXPECT_EQ(All(*kept), (Rows{{"HELLO"}}));
+}
+
+// A run of look-ups reads one snapshot while nothing is committed; every commit of another
+// connection is seen by the next look-up all the same, and once the thread waits the run
+// holds back no writing back of the log.
+TEST_F(SqliteDriverTest, ARunOfLookUpsSeesEveryCommitAndHoldsNoReadOnceItsThreadWaits) {
+  auto reader = NewAccount();
+  reader->Execute("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT)");
+  reader->Execute("INSERT INTO t VALUES ('A', '0')");
+  auto writer = Connected();
+  const auto look = [&] {
+    auto row = reader->Lookup("SELECT v FROM t WHERE k = ?", Values{{"A"}});
+    return row->Next() ? row->Row()[0].value_or("") : std::string("none");
+  };
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_EQ(look(), std::to_string(i - 1));
+    EXPECT_EQ(look(), std::to_string(i - 1));
+    writer->Execute("UPDATE t SET v = ? WHERE k = 'A'", Values{{std::to_string(i)}});
+  }
+  EXPECT_EQ(look(), "20");
+  EXPECT_EQ(look(), "20");
+  for (int i = 0; i < 30; ++i)
+    writer->Execute("INSERT INTO t VALUES (?, 'x')", Values{{"N" + std::to_string(i)}});
+  // busy, frames in the log, frames written back: the run's read holds some back ...
+  Rows checkpoint = All(*writer, "PRAGMA wal_checkpoint(PASSIVE)");
+  ASSERT_EQ(checkpoint.size(), 1u);
+  EXPECT_NE(checkpoint[0][1], checkpoint[0][2]);
+  // ... until its thread is about to wait.
+  RunIdleWork();
+  checkpoint = All(*writer, "PRAGMA wal_checkpoint(PASSIVE)");
+  EXPECT_EQ(checkpoint[0][0], "0");
+  EXPECT_EQ(checkpoint[0][1], checkpoint[0][2]);
+  EXPECT_EQ(look(), "20");
+  EXPECT_EQ(One(*reader, "SELECT count(*) FROM t"), "31");
 }
 
 // A write that finds another connection writing waits for it, well past SQLite's own usual

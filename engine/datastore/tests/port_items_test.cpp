@@ -354,12 +354,14 @@ TEST_F(PortItemsTest, ConcurrentIncrementsAreNeverLost) {
   EXPECT_EQ(Read(*a_, "COUNTER"), std::to_string(processes * 2 * perPort) + "\xFE\xFE");
 }
 
-// A gone holder's lock that another session's sweep is freeing: its open row is looked at
-// again for a while before the item counts as locked (a sweep's row passes within
-// milliseconds; it was answered [920] at once), and the lock is taken once the row is gone.
+// A lock row that another session's transaction is freeing (a sweep of a gone holder's
+// lock, say): the open row is looked at again for a while before the item counts as locked
+// (a sweep's row passes within milliseconds; it was answered [920] at once), and the lock is
+// taken once the row is gone. The row is a live session's: every login on the server sweeps
+// the rows of gone holders, and one of another test could free it before this sweep does.
 TEST_F(PortItemsTest, ALockAnotherSessionIsFreeingIsLookedAtAgainThenTaken) {
   if (home_.dataStore() != "MYSQL") GTEST_SKIP() << "only a server's rows wait for transactions";
-  ReplaceLockRow(*a_, "C1", "gone*2000000000");
+  ReplaceLockRow(*a_, "C1", b_->UserInst());
   Driver& sweep = *Parts(*b_).account.Connection();
   const DbValue key{LockTable::Key(fv_, "C1")};
   sweep.Begin();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
+#include "bench/value_list.h"
 #include "engine/functions/byte_scan.h"
 #include "engine/functions/functions.h"
 
@@ -24,16 +25,7 @@ std::string MakeItem(int attributes) {
   return s;
 }
 
-std::string MakeValueList(int values) {
-  std::string s;
-  for (int i = 0; i < values; ++i) {
-    if (i > 0) s.push_back(orvik::kValueMark);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "K%07d", i);
-    s += buf;
-  }
-  return s;
-}
+using orvik::bench::MakeValueList;
 
 const std::string& Item() {
   static const std::string item = MakeItem(10000);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/value_list.h"
 #include "engine/functions/functions.h"
 #include "engine/script/script_host.h"
 
@@ -25,18 +26,7 @@ using orvik::Functions;
 using orvik::ScriptHost;
 using orvik::Variant;
 
-// Values of eight characters, so that a list of n values holds 9n - 1 bytes.
-std::string MakeValueList(int values) {
-  std::string s;
-  s.reserve(static_cast<std::size_t>(values) * 9);
-  for (int i = 0; i < values; ++i) {
-    if (i > 0) s.push_back(orvik::kValueMark);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "K%07d", i);
-    s += buf;
-  }
-  return s;
-}
+using orvik::bench::MakeValueList;
 
 // One member's call, as the script writes it and as C++ makes it. In the script `list` is
 // the list, `last` its number of values, `mid` half that, `find` the last value, `pos` a
